@@ -1,0 +1,172 @@
+#include "uCodePage.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <iconv.h>
+
+namespace {
+
+// iconv names for the Windows code-page numbers people set.
+std::string IconvNameFor(std::string_view name) {
+    bool numeric = !name.empty();
+    for (char c : name)
+        numeric = numeric && c >= '0' && c <= '9';
+    if (!numeric)
+        return std::string(name);
+    if (name == "949")
+        return "CP949";
+    if (name == "65001")
+        return "UTF-8";
+    return "CP" + std::string(name);
+}
+
+class Converter {
+public:
+    Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {}
+    ~Converter() {
+        if (ok())
+            iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts the whole input; answers false at the first sequence that does not convert. `consumed`
+    // tells how far the input was read, `incomplete` whether it ended inside a multi-byte sequence.
+    bool Run(std::string_view in, std::string& out, std::size_t& consumed, bool& incomplete) {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        std::size_t srcLeft = in.size();
+        incomplete = false;
+        char buffer[1024];
+        while (srcLeft > 0) {
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            const std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer, static_cast<std::size_t>(dst - buffer));
+            if (r == static_cast<std::size_t>(-1)) {
+                if (errno == E2BIG)
+                    continue;
+                incomplete = errno == EINVAL;
+                consumed = in.size() - srcLeft;
+                return false;
+            }
+        }
+        char* dst = buffer;
+        std::size_t dstLeft = sizeof buffer;
+        iconv(cd_, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buffer, static_cast<std::size_t>(dst - buffer));
+        consumed = in.size();
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+// The lead-byte ranges of the Windows double-byte code pages. iconv leaves out rows that hold only
+// user-defined characters (0xC9 and 0xFE in code page 949), which Windows still counts as lead bytes.
+struct LeadRange {
+    const char* iconvName;
+    unsigned char first, last;
+};
+constexpr LeadRange WindowsLeadRanges[] = {
+    {"CP932", 0x81, 0x9F}, {"CP932", 0xE0, 0xFC}, {"CP936", 0x81, 0xFE},
+    {"CP949", 0x81, 0xFE}, {"CP950", 0x81, 0xFE},
+};
+
+} // namespace
+
+CodePage::CodePage(std::string iconvName) : iconvName_(std::move(iconvName)) {
+    bool known = false;
+    for (const LeadRange& range : WindowsLeadRanges) {
+        if (iconvName_ != range.iconvName)
+            continue;
+        known = true;
+        for (int b = range.first; b <= range.last; ++b)
+            lead_[static_cast<std::size_t>(b)] = true;
+    }
+    if (known)
+        return;
+    // Otherwise a byte that iconv reports as an incomplete sequence on its own starts a double-byte character.
+    Converter conv("UTF-8", iconvName_);
+    for (int b = 0x80; b < 0x100; ++b) {
+        const char byte = static_cast<char>(b);
+        std::string out;
+        std::size_t consumed = 0;
+        bool incomplete = false;
+        if (!conv.Run(std::string_view(&byte, 1), out, consumed, incomplete) && incomplete)
+            lead_[static_cast<std::size_t>(b)] = true;
+    }
+}
+
+std::optional<CodePage> CodePage::Open(std::string_view name) {
+    const std::string iconvName = IconvNameFor(name);
+    Converter probe("UTF-8", iconvName);
+    if (!probe.ok())
+        return std::nullopt;
+    return CodePage(iconvName);
+}
+
+const CodePage& CodePage::Current() {
+    static const CodePage current = [] {
+        if (const char* env = std::getenv("VORKEY_CODEPAGE"); env && *env)
+            if (auto cp = Open(env))
+                return *cp;
+        return *Open("949");
+    }();
+    return current;
+}
+
+bool CodePage::EndsWithLeadByte(std::string_view text) const {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (IsLeadByte(static_cast<unsigned char>(text[i]))) {
+            if (i + 1 == text.size())
+                return true;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> CodePage::ToUtf8(std::string_view bytes) const {
+    Converter conv("UTF-8", iconvName_);
+    std::string out;
+    std::size_t consumed = 0;
+    bool incomplete = false;
+    if (!conv.ok() || !conv.Run(bytes, out, consumed, incomplete))
+        return std::nullopt;
+    return out;
+}
+
+std::string CodePage::ToUtf8Escaped(std::string_view bytes) const {
+    static const char hex[] = "0123456789ABCDEF";
+    Converter conv("UTF-8", iconvName_);
+    std::string out;
+    while (!bytes.empty()) {
+        std::size_t consumed = 0;
+        bool incomplete = false;
+        if (conv.ok() && conv.Run(bytes, out, consumed, incomplete))
+            break;
+        // Show the byte that did not convert and go on behind it.
+        const auto bad = static_cast<unsigned char>(bytes[consumed]);
+        out += "\\x";
+        out += hex[bad >> 4];
+        out += hex[bad & 15];
+        bytes.remove_prefix(consumed + 1);
+    }
+    return out;
+}
+
+std::optional<std::string> CodePage::FromUtf8(std::string_view utf8) const {
+    Converter conv(iconvName_, "UTF-8");
+    std::string out;
+    std::size_t consumed = 0;
+    bool incomplete = false;
+    if (!conv.ok() || !conv.Run(utf8, out, consumed, incomplete))
+        return std::nullopt;
+    return out;
+}

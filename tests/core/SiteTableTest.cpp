@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "TempDir.h"
+#include "uDataOperation.h"
+
+namespace {
+
+std::unique_ptr<RecSite> Site(std::string_view url, std::string_view description = "") {
+    auto site = NewSite();
+    site->setUrl(url);
+    site->setDescription(description);
+    return site;
+}
+
+class SiteTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.UserInfo = {"master", "alice"};
+        state.Config.SaveFolder = dir.Folder();
+        state.Config.CreateBackup = false;
+        state.DataFilePath = state.MakeDataFilePath();
+        ASSERT_TRUE(TDataOperation(state).CreateDataFile());
+    }
+    void Add(std::string_view url, std::string_view description = "") { state.SiteTable.Append(Site(url, description)); }
+    std::vector<std::string> Urls() const {
+        std::vector<std::string> urls;
+        for (int i = 0; i < state.SiteTable.Count(); ++i)
+            urls.push_back(state.SiteTable.At(i).url());
+        return urls;
+    }
+    std::vector<std::string> Ids() const {
+        std::vector<std::string> ids;
+        for (int i = 0; i < state.SiteTable.Count(); ++i)
+            ids.push_back(state.SiteTable.At(i).id());
+        return ids;
+    }
+
+    TempDir dir;
+    LoginState state;
+};
+
+TEST_F(SiteTableTest, PageLookupPrefersTheExactAddressWhereverItStands) {
+    Add("EXAMPLE.COM");
+    Add("http://www.example.com/login.html");
+    Add("example.org");
+    const TDataOperation op(state);
+    EXPECT_EQ(op.FindPage("http://www.example.com/login.html"), 1);
+    EXPECT_EQ(op.FindPage("http://www.example.com/"), 0);
+    EXPECT_EQ(op.FindPage("http://www.example.org/"), -1) << "a lower-case Url never matches a domain key";
+    EXPECT_EQ(op.FindPage("example.org"), 2);
+    EXPECT_EQ(op.FindSite("example.com"), -1) << "comparison is case-sensitive";
+}
+
+TEST_F(SiteTableTest, FindSiteEdgeCases) {
+    const TDataOperation op(state);
+    EXPECT_EQ(op.FindSite(""), -1) << "empty table";
+    Add("a");
+    Add("");
+    Add(std::string(2048, 'u'));
+    EXPECT_EQ(op.FindSite(""), 1);
+    EXPECT_EQ(op.FindSite(std::string(2048, 'u')), 2) << "a full field has no terminator";
+    EXPECT_EQ(op.FindSite(std::string(2047, 'u')), -1);
+    EXPECT_EQ(op.FindSite("a "), -1) << "no trimming";
+}
+
+TEST_F(SiteTableTest, DeleteSiteRemovesTheFirstMatchAndSaves) {
+    Add("dup");
+    state.SiteTable.At(0).setId("first");
+    Add("other");
+    Add("dup");
+    state.SiteTable.At(2).setId("second");
+    TDataOperation op(state);
+    ASSERT_TRUE(op.DeleteSite("dup"));
+    EXPECT_EQ(Urls(), (std::vector<std::string>{"other", "dup"}));
+    EXPECT_EQ(state.SiteTable.At(op.FindSite("dup")).id(), "second");
+
+    LoginState reread;
+    RecFileHeader header{};
+    ASSERT_TRUE(TDataOperation(reread).LoadData(state.DataFilePath, "master", header));
+    EXPECT_EQ(header.RecordCount, 2);
+
+    const std::string before = ReadBytes(state.DataFilePath);
+    EXPECT_FALSE(op.DeleteSite("missing"));
+    EXPECT_EQ(ReadBytes(state.DataFilePath), before) << "nothing written for a missing URL";
+}
+
+TEST_F(SiteTableTest, DeleteSiteReportsAFailedSave) {
+    Add("x");
+    std::filesystem::remove(state.DataFilePath);
+    EXPECT_FALSE(TDataOperation(state).DeleteSite("x"));
+    EXPECT_EQ(state.SiteTable.Count(), 0) << "the record is gone from memory even when the save fails";
+}
+
+TEST_F(SiteTableTest, SortIsByteWiseAndUnstableLikeAnExchangeSort) {
+    Add("b", "B");
+    state.SiteTable.At(0).setId("first");
+    Add("c", "B");
+    state.SiteTable.At(1).setId("second");
+    Add("a", "A");
+    state.SiteTable.At(2).setId("third");
+    SortSiteTable(state, false);
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"third", "second", "first"}));
+
+    state.SiteTable.Clear();
+    for (const char* url : {"alpha", "\xb0\xa1", "Zeta", "", "Zet", "~"})
+        Add(url);
+    SortSiteTable(state, true);
+    EXPECT_EQ(Urls(), (std::vector<std::string>{"", "Zet", "Zeta", "alpha", "~", "\xb0\xa1"}));
+
+    LoginState reread;
+    RecFileHeader header{};
+    ASSERT_TRUE(TDataOperation(reread).LoadData(state.DataFilePath, "master", header)) << "sorting saves";
+    EXPECT_EQ(reread.SiteTable.Count(), 6);
+    EXPECT_EQ(reread.SiteTable.At(5).url(), "\xb0\xa1");
+}
+
+TEST_F(SiteTableTest, SortSavesEvenAnEmptyTable) {
+    Add("x");
+    ASSERT_TRUE(TDataOperation(state).SaveData());
+    state.SiteTable.Clear();
+    SortSiteTable(state, true);
+    LoginState reread;
+    RecFileHeader header{};
+    ASSERT_TRUE(TDataOperation(reread).LoadData(state.DataFilePath, "master", header));
+    EXPECT_EQ(header.RecordCount, 0);
+}
+
+TEST_F(SiteTableTest, ClearAndReplace) {
+    Add("a");
+    Add("b");
+    state.SiteTable.Replace(0, Site("c"));
+    EXPECT_EQ(Urls(), (std::vector<std::string>{"c", "b"}));
+    ClearSiteTable(state);
+    EXPECT_TRUE(state.SiteTable.Empty());
+}
+
+} // namespace
