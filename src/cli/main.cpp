@@ -1,0 +1,21 @@
+// vorkey-cli: reads and changes Vorkey data files from the command line.
+#include <iostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "uCliMain.h"
+#include "uCodePage.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const bool interactive = isatty(STDIN_FILENO) != 0;
+    CliContext ctx{std::cin, std::cout, std::cerr, interactive, CodePage::Current(), interactive ? STDIN_FILENO : -1};
+    const int status = RunCli(args, ctx);
+    std::cout.flush();
+    if (!std::cout) { // output that could not be written is a failure
+        std::cerr << "vorkey-cli: the output could not be written\n";
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}

@@ -1,0 +1,112 @@
+#include "uCliMain.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "uCliCommands.h"
+
+namespace {
+
+struct Command {
+    std::string_view name;
+    int (*run)(CliContext&, CliArgs);
+};
+
+constexpr Command Commands[] = {
+    {"domain", CmdDomain}, {"host", CmdHost},     {"create", CmdCreate}, {"show", CmdShow},
+    {"check", CmdCheck},   {"lookup", CmdLookup}, {"add", CmdAdd},       {"edit", CmdEdit},
+    {"rm", CmdRm},         {"sort", CmdSort},     {"passwd", CmdPasswd},
+};
+
+} // namespace
+
+const char* CliUsage() {
+    return R"(Usage: vorkey-cli COMMAND [ARGUMENTS]
+
+Reads and changes Vorkey data files. The master password is asked for without echo when standard
+input is a terminal; otherwise it is the first line of standard input, and a second password (a site
+password, a new master password) is the next line. Passwords are never taken from the command line.
+
+Commands:
+  domain ADDRESS...           print the domain key of each address
+  host ADDRESS...             print the host part of each address
+  create FILE                 create a new, empty data file (the new password is asked for twice
+                              at a terminal, read once from a pipe)
+  show FILE [--json] [--show-passwords]
+                              print the header and the sites in file order
+  check FILE                  check the file and the password; exit status 0 valid, 1 unreadable or
+                              wrong password, 2 not a Vorkey data file, 3 damaged
+  lookup FILE ADDRESS [--json] [--show-passwords]
+                              find the site for a page address: the exact address first, then its
+                              domain key; exit status 1 when no site matches
+  add FILE --url URL [--id ID] [--description TEXT] [--no-popup] [--replace]
+                              add a site (its password is the next line, or asked for); the URL is
+                              stored as given; an existing URL is refused unless --replace
+  edit FILE URL [--url NEW] [--id ID] [--description TEXT] [--no-popup | --popup] [--password]
+                              change the first site with this URL (--password: read a new one)
+  rm FILE URL                 remove the first site with this URL
+  sort FILE --by url|description
+                              sort the sites byte by byte
+  passwd FILE                 change the master password: current, new and repeated new password
+  help, --help                show this text
+
+Options of the commands that change a file (create, add, edit, rm, sort, passwd):
+  --backup                    after saving, copy the file to FILE.bak
+  --drop-skipped              change the file even though some of its records do not open with the
+                              password (those records are lost)
+
+Texts are UTF-8 and are stored in the code page of $VORKEY_CODEPAGE (949 when unset); URL and
+description hold at most 2048 bytes, ID and password at most 256. Every change is written
+atomically. Exit status 0 on success; otherwise a message on standard error and 1 (failure),
+2 (not a Vorkey data file), 3 (damaged file) or 64 (wrong command line).
+)";
+}
+
+int Fail(CliContext& ctx, int code, std::string_view message) {
+    ctx.err << "vorkey-cli: " << message << '\n' << std::flush;
+    return code;
+}
+
+bool ParseCommand(CliContext& ctx, std::string_view command, CliArgs args, std::span<const OptionSpec> options,
+                  std::size_t minPositional, std::size_t maxPositional, ParsedArgs& parsed) {
+    const std::string name(command);
+    std::string error;
+    if (!ParseArgs(args, options, parsed, error)) {
+        Fail(ctx, ExitUsage, name + ": " + error + " (see vorkey-cli --help)");
+        return false;
+    }
+    const std::size_t n = parsed.positional.size();
+    if (n < minPositional || n > maxPositional) {
+        Fail(ctx, ExitUsage,
+             name + (n < minPositional ? ": too few arguments" : ": too many arguments") + " (see vorkey-cli --help)");
+        return false;
+    }
+    return true;
+}
+
+int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
+    if (args.empty()) {
+        ctx.err << CliUsage();
+        return ExitUsage;
+    }
+    const std::string& name = args[0];
+    if (name == "help" || name == "--help" || name == "-h") {
+        ctx.out << CliUsage();
+        return ExitOk;
+    }
+    auto command =
+        std::find_if(std::begin(Commands), std::end(Commands), [&](const Command& c) { return c.name == name; });
+    if (command == std::end(Commands))
+        return Fail(ctx, ExitUsage, "unknown command \"" + name + "\" (see vorkey-cli --help)");
+
+    const CliArgs rest(args.begin() + 1, args.end());
+    // --help anywhere before "--" shows the usage instead of running the command.
+    const auto optionsEnd = std::find(rest.begin(), rest.end(), "--");
+    if (std::find(rest.begin(), optionsEnd, "--help") != optionsEnd) {
+        ctx.out << CliUsage();
+        return ExitOk;
+    }
+    const int status = command->run(ctx, rest);
+    ctx.out << std::flush;
+    return status;
+}

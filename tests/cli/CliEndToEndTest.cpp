@@ -1,0 +1,64 @@
+// The built vorkey-cli program, run as a separate process with its passwords on standard input.
+#include <cstdlib>
+#include <sys/wait.h>
+
+#include "CliTestSupport.h"
+#include "JsonReader.h"
+
+namespace {
+
+class CliEndToEndTest : public CliTest {
+protected:
+    static std::string Quote(const std::string& s) {
+        std::string q = "'";
+        for (char c : s)
+            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    }
+    // Runs the program with `input` as its standard input (a file, so no terminal).
+    CliRun Exec(const std::vector<std::string>& args, const std::string& input) {
+        const std::string in = Path("stdin"), out = Path("stdout"), err = Path("stderr");
+        std::ofstream(in, std::ios::binary) << input;
+        std::string command = Quote(VORKEY_CLI_PATH);
+        for (const std::string& a : args)
+            command += " " + Quote(a);
+        command += " <" + Quote(in) + " >" + Quote(out) + " 2>" + Quote(err);
+        const int raw = std::system(command.c_str());
+        CliRun run;
+        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        run.out = Bytes(out);
+        run.err = Bytes(err);
+        return run;
+    }
+};
+
+TEST_F(CliEndToEndTest, CreateAddShow) {
+    ::setenv("VORKEY_CODEPAGE", "949", 1);
+    const std::string path = Path("alice.pwd");
+    CliRun run = Exec({"create", path}, "master\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Mode(path), 0600u);
+
+    run = Exec({"add", path, "--url", "http://www.example.com/login", "--id", "alice", "--description", "예제"},
+               "master\nsite-secret\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    run = Exec({"show", path, "--json", "--show-passwords"}, "master\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::optional<JsonValue> doc = JsonReader::Parse(run.out);
+    ASSERT_TRUE(doc) << run.out;
+    ASSERT_EQ((*doc)["sites"].Array().size(), 1u);
+    const JsonValue& site = (*doc)["sites"][0];
+    EXPECT_EQ(site["url"].String(), "http://www.example.com/login");
+    EXPECT_EQ(site["id"].String(), "alice");
+    EXPECT_EQ(site["description"].String(), "예제");
+    EXPECT_EQ(site["password"].String(), "site-secret");
+    EXPECT_EQ(ReadSites(path, "master").at(0).description, Cp("예제"));
+
+    run = Exec({"show", path}, "wrong\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "vorkey-cli: " + path + ": wrong password\n");
+}
+
+} // namespace

@@ -1,0 +1,125 @@
+// Fixture for the vorkey-cli tests: a temporary folder, in-process runs with given input, and data files
+// made and read through the core.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "uCliMain.h"
+#include "uCodePage.h"
+#include "uDataOperation.h"
+#include "uFileOperation.h"
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A site as code-page bytes.
+struct SiteSpec {
+    std::string url;
+    std::string id;
+    std::string pwd;
+    std::string description;
+    bool noPopup = false;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string templ = (std::filesystem::temp_directory_path() / "vorkey-cli-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+        dir_ = templ;
+        ::setenv("VORKEY_HOME", (dir_ / "home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        codePage_ = CodePage::Open("949");
+        ASSERT_TRUE(codePage_.has_value());
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    void UseCodePage(const char* name) {
+        codePage_ = CodePage::Open(name);
+        ASSERT_TRUE(codePage_.has_value()) << name;
+    }
+    // UTF-8 to code-page bytes of the current code page.
+    std::string Cp(std::string_view utf8) const { return codePage_->FromUtf8(utf8).value(); }
+
+    CliRun Run(std::vector<std::string> args, const std::string& input = {}, bool interactive = false) {
+        std::istringstream in(input);
+        std::ostringstream out, err;
+        CliContext ctx{in, out, err, interactive, *codePage_, -1};
+        CliRun run;
+        run.status = RunCli(args, ctx);
+        run.out = out.str();
+        run.err = err.str();
+        return run;
+    }
+
+    void MakeFile(const std::string& path, const std::string& password, const std::vector<SiteSpec>& sites) {
+        SiteTableList table;
+        for (const SiteSpec& s : sites)
+            table.Append(MakeSite(s));
+        RecFileHeader header = MakeFileHeader(0);
+        ASSERT_TRUE(WriteDataFile(path, password, table, header, false));
+    }
+
+    static std::unique_ptr<RecSite> MakeSite(const SiteSpec& s) {
+        auto site = NewSite();
+        site->setUrl(s.url);
+        site->setId(s.id);
+        site->setPwd(s.pwd);
+        site->setDescription(s.description);
+        site->NoPopup = s.noPopup ? 1 : 0;
+        return site;
+    }
+
+    // The sites of a file as read by the core; fails the test when the file does not read cleanly.
+    std::vector<SiteSpec> ReadSites(const std::string& path, const std::string& password) {
+        RecFileHeader header{};
+        SiteTableList table;
+        const LoadReport report = ReadDataFile(path, password, header, table);
+        EXPECT_EQ(report.result, LoadOk) << path;
+        EXPECT_EQ(report.skipped, 0);
+        std::vector<SiteSpec> sites;
+        for (int i = 0; i < table.Count(); ++i) {
+            const RecSite& r = table.At(i);
+            sites.push_back({r.url(), r.id(), r.pwd(), r.description(), r.NoPopup != 0});
+        }
+        return sites;
+    }
+
+    static std::vector<std::string> Urls(const std::vector<SiteSpec>& sites) {
+        std::vector<std::string> urls;
+        for (const SiteSpec& s : sites)
+            urls.push_back(s.url);
+        return urls;
+    }
+
+    static std::string Bytes(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+    static unsigned Mode(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    }
+
+    std::filesystem::path dir_;
+    std::optional<CodePage> codePage_;
+};
