@@ -203,6 +203,22 @@ bool ProfileTextWrite(std::string& text, std::string_view section, std::string_v
     return true;
 }
 
+bool ProfileTextAddSection(std::string& text, std::string_view section) {
+    if (!IsTrimmedName(section))
+        return false;
+    if (ProfileTextHasSection(text, section))
+        return true;
+    const std::string_view lineBreak = LineBreakOf(text);
+    const std::size_t start = std::string_view(text).substr(0, 3) == ByteOrderMark ? 3 : 0;
+    if (text.size() > start && text.back() != '\n')
+        text += lineBreak;
+    text += "[";
+    text += section;
+    text += "]";
+    text += lineBreak;
+    return true;
+}
+
 bool ProfileTextDeleteKey(std::string& text, std::string_view section, std::string_view key) {
     const std::vector<Line> lines = Parse(text);
     const std::size_t header = FindSection(lines, section);

@@ -29,5 +29,9 @@ bool ProfileTextDeleteKey(std::string& text, std::string_view section, std::stri
 // Removes every section of that name with all its lines. True when something was removed.
 bool ProfileTextEraseSection(std::string& text, std::string_view section);
 
+// Appends an empty section when none of that name exists. False (text unchanged) for a name that
+// ProfileCanStore would refuse.
+bool ProfileTextAddSection(std::string& text, std::string_view section);
+
 // True when a section of that name exists.
 bool ProfileTextHasSection(std::string_view text, std::string_view section);

@@ -30,22 +30,41 @@ private:
     std::filesystem::path path_;
 };
 
-// Points $VORKEY_HOME and $XDG_CONFIG_HOME into a fresh temporary folder for the life of the object.
+// Points $VORKEY_HOME and $XDG_CONFIG_HOME into a fresh temporary folder for the life of the object;
+// afterwards these and $HOME and $XDG_DATA_HOME are as they were.
 class TestEnvironment {
 public:
     TestEnvironment() {
+        for (Saved& s : saved_) {
+            const char* value = std::getenv(s.name);
+            s.set = value != nullptr;
+            s.value = value != nullptr ? value : "";
+        }
         ::setenv("VORKEY_HOME", Home().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", Config().c_str(), 1);
     }
     ~TestEnvironment() {
-        ::unsetenv("VORKEY_HOME");
-        ::unsetenv("XDG_CONFIG_HOME");
+        for (const Saved& s : saved_) {
+            if (s.set)
+                ::setenv(s.name, s.value.c_str(), 1);
+            else
+                ::unsetenv(s.name);
+        }
     }
+    TestEnvironment(const TestEnvironment&) = delete;
+    TestEnvironment& operator=(const TestEnvironment&) = delete;
     std::string Home() const { return temp_.Folder() + "home/"; }
     std::string Config() const { return temp_.Folder() + "config"; }
     const TempFolder& Temp() const { return temp_; }
 
 private:
+    struct Saved {
+        const char* name;
+        bool set = false;
+        std::string value;
+    };
+    Saved saved_[4] = {
+        {"VORKEY_HOME", false, {}}, {"XDG_CONFIG_HOME", false, {}}, {"XDG_DATA_HOME", false, {}}, {"HOME", false, {}}};
     TempFolder temp_;
 };
 

@@ -78,9 +78,16 @@ TEST(ProfileText, RefusesWhatWouldNotReadBack) {
     const struct {
         std::string section, key, value;
     } refused[] = {
-        {"S", "K", "a\n[Admin]\nx=1"}, {"S", "K", "a\rb"}, {"S", "a=b", "v"}, {"S", ";K", "v"},
-        {"S", "[K", "v"},          {"", "K", "v"},     {"S", "", "v"},    {" S", "K", "v"},
-        {"S\nT", "K", "v"},        {"S", "K ", "v"},
+        {"S", "K", "a\n[Admin]\nx=1"},
+        {"S", "K", "a\rb"},
+        {"S", "a=b", "v"},
+        {"S", ";K", "v"},
+        {"S", "[K", "v"},
+        {"", "K", "v"},
+        {"S", "", "v"},
+        {" S", "K", "v"},
+        {"S\nT", "K", "v"},
+        {"S", "K ", "v"},
     };
     for (const auto& r : refused) {
         std::string text = original;
@@ -136,8 +143,8 @@ TEST_F(ProfileFile, ReadsIntegersLikeTheSystem) {
     const struct {
         const char* key;
         int expected;
-    } cases[] = {{"A", 42}, {"B", -7}, {"C", 12}, {"D", 0},          {"E", 5},
-                 {"F", INT_MAX}, {"G", 3}, {"Missing", 5}, {"H", INT_MIN}};
+    } cases[] = {{"A", 42},      {"B", -7}, {"C", 12},      {"D", 0},      {"E", 5},
+                 {"F", INT_MAX}, {"G", 3},  {"Missing", 5}, {"H", INT_MIN}};
     for (const auto& c : cases)
         EXPECT_EQ(ProfileReadInt(path, "s", c.key, 5), c.expected) << c.key;
 }

@@ -1,0 +1,5 @@
+// The files shipped inside the program under ":/vorkey" (language files, banner pictures, help page).
+#pragma once
+
+// Registers the shipped files with Qt's resource system; safe to call more than once.
+void InitShippedResources();

@@ -1,0 +1,85 @@
+#include "uMessageService.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MessageRecorder, KeepsRequestsAndAnswersFromItsQueue) {
+    MessageRecorder recorder;
+    SetMessageService(&recorder);
+    recorder.answers = {6};
+    EXPECT_EQ(Messages().Show({"FList", "msgQtionDel", "Delete?", "Vorkey", 36}), 6);
+    // With the queue empty: No for a question, OK for the others.
+    EXPECT_EQ(Messages().Show({"FList", "msgQtionDel", "Delete?", "Vorkey", 36}), 7);
+    EXPECT_EQ(Messages().Show({"TConfig", "msgErrorFailToLoad", "Error!", "Vorkey", 16}), 1);
+    EXPECT_EQ(Messages().Show({"FNewUser", "msgInfoSuccess", "Done", "Vorkey", 64}), 1);
+    ASSERT_EQ(recorder.shown.size(), 4u);
+    EXPECT_EQ(recorder.shown[2].section, "TConfig");
+    EXPECT_EQ(recorder.shown[2].key, "msgErrorFailToLoad");
+    EXPECT_EQ(recorder.shown[2].text, "Error!");
+    EXPECT_EQ(recorder.shown[2].flags, 16);
+    SetMessageService(nullptr);
+    EXPECT_NE(&Messages(), &recorder);
+}
+
+struct Seen {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QString text, title;
+    Qt::TextFormat format = Qt::AutoText;
+};
+
+// Shows the request with the program's own service and lets `act` handle the open box.
+int ShowDefault(const MessageRequest& request, Seen& seen, std::function<void(QMessageBox*)> act) {
+    QTimer::singleShot(0, [&seen, act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible())
+                continue;
+            seen = {box->icon(), box->standardButtons(), box->text(), box->windowTitle(), box->textFormat()};
+            act(box);
+            return;
+        }
+    });
+    SetMessageService(nullptr);
+    return Messages().Show(request);
+}
+
+std::function<void(QMessageBox*)> Press(QMessageBox::StandardButton button) {
+    return [button](QMessageBox* box) { box->button(button)->click(); };
+}
+
+TEST(QMessageBoxService, ShowsTheStyleOfEachFlag) {
+    Seen seen;
+    EXPECT_EQ(ShowDefault({"S", "K", "failed", "Vorkey", 16}, seen, Press(QMessageBox::Ok)), 1);
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+
+    EXPECT_EQ(ShowDefault({"S", "K", "sure?", "Vorkey", 36}, seen, Press(QMessageBox::Yes)), 6);
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(ShowDefault({"S", "K", "sure?", "Vorkey", 36}, seen, Press(QMessageBox::No)), 7);
+    // Closing a Yes/No box answers No.
+    EXPECT_EQ(ShowDefault({"S", "K", "sure?", "Vorkey", 36}, seen, [](QMessageBox* box) { box->reject(); }), 7);
+
+    EXPECT_EQ(ShowDefault({"S", "K", "done", "Vorkey", 64}, seen, Press(QMessageBox::Ok)), 1);
+    EXPECT_EQ(seen.icon, QMessageBox::Information);
+    EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+}
+
+TEST(QMessageBoxService, ConvertsCodePageTextAndLineBreaks) {
+    // Code page 949: \xC7\xD1\xB1\xDB is "한글".
+    Seen seen;
+    ShowDefault({"S", "K", "first\r\nsecond <b>\xC7\xD1\xB1\xDB</b>", "\xC7\xD1 Vorkey", 64}, seen,
+                Press(QMessageBox::Ok));
+    EXPECT_EQ(seen.text, QString::fromUtf8("first\nsecond <b>한글</b>"));
+    EXPECT_EQ(seen.title, QString::fromUtf8("한 Vorkey"));
+    EXPECT_EQ(seen.format, Qt::PlainText); // texts from a language file are never taken as markup
+}
+
+} // namespace
