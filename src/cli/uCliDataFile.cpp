@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,13 +13,17 @@
 
 namespace {
 
-// Why a file cannot be opened for reading, or empty when it can.
+// Why a file cannot be opened for reading as the core opens it (with an exclusive lock), or empty when
+// it can; then a failed read of its header means a wrong password.
 std::string OpenProblem(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return std::strerror(errno);
+    std::string problem;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        problem = errno == EWOULDBLOCK ? "the file is in use by another program" : std::strerror(errno);
     ::close(fd);
-    return {};
+    return problem;
 }
 
 } // namespace
@@ -36,10 +41,8 @@ int RequireExistingFile(CliContext& ctx, const std::string& path) {
     return ExitOk;
 }
 
-int LoadDataFile(CliContext& ctx, const std::string& path, std::string_view password, OpenedFile& file, bool quiet) {
-    auto fail = [&](int code, const std::string& message) {
-        return quiet ? code : Fail(ctx, code, path + ": " + message);
-    };
+int LoadDataFile(CliContext& ctx, const std::string& path, std::string_view password, OpenedFile& file) {
+    auto fail = [&](int code, const std::string& message) { return Fail(ctx, code, path + ": " + message); };
     LoginState& state = file.state;
     state.DataFilePath = path;
     state.UserInfo.Pwd = std::string(password);
@@ -53,7 +56,7 @@ int LoadDataFile(CliContext& ctx, const std::string& path, std::string_view pass
         return fail(ExitDamaged, "damaged data file: the header block is malformed or cut short");
     default: {
         const std::string problem = OpenProblem(path);
-        return fail(ExitFailure, problem.empty() ? "wrong password" : "cannot read the file: " + problem);
+        return fail(ExitFailure, problem.empty() ? "wrong password" : "cannot read it: " + problem);
     }
     }
     if (!HasValidSignature(state.FileHeader))
@@ -72,7 +75,7 @@ int LoadDataFile(CliContext& ctx, const std::string& path, std::string_view pass
     case LoadCloseFailed:
     default: {
         const std::string problem = OpenProblem(path);
-        return fail(ExitFailure, "cannot read the file" + (problem.empty() ? std::string() : ": " + problem));
+        return fail(ExitFailure, "cannot read it" + (problem.empty() ? std::string() : ": " + problem));
     }
     }
 }

@@ -23,10 +23,8 @@ struct OpenedFile {
 };
 
 // Reads the whole file at `path` with `password` into `file`. Answers ExitOk, or writes a message and
-// answers ExitFailure (missing, unreadable, wrong password), ExitForeign or ExitDamaged. With `quiet`
-// nothing is written.
-int LoadDataFile(CliContext& ctx, const std::string& path, std::string_view password, OpenedFile& file,
-                 bool quiet = false);
+// answers ExitFailure (missing, unreadable, wrong password), ExitForeign or ExitDamaged.
+int LoadDataFile(CliContext& ctx, const std::string& path, std::string_view password, OpenedFile& file);
 
 // Refuses a path that names no file before any password is asked for. Answers ExitOk or ExitFailure.
 int RequireExistingFile(CliContext& ctx, const std::string& path);

@@ -7,13 +7,13 @@
 
 namespace {
 
-// The text of an option converted to the code page, or `fallback` when the option was not given.
-// nullopt (with a message written) when the text is refused.
+// The text of an option converted to the code page; empty when the option was not given. nullopt (with
+// a message written) when the text is refused.
 std::optional<std::string> OptionText(CliContext& ctx, const ParsedArgs& parsed, std::string_view option,
-                                      std::size_t maxBytes, std::string fallback = {}) {
+                                      std::size_t maxBytes) {
     std::optional<std::string> value = parsed.Value(option);
     if (!value)
-        return fallback;
+        return std::string();
     return ToCodePage(ctx, option, *value, maxBytes);
 }
 

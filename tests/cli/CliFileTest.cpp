@@ -1,5 +1,8 @@
 // create, check, passwd; how every command meets a wrong password, a foreign or a damaged file; --backup.
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "CliTestSupport.h"
 
@@ -170,6 +173,19 @@ TEST_F(CliFileTest, EveryCommandRefusesABadFileAndLeavesItUntouched) {
             EXPECT_FALSE(Exists(f.path + ".bak"));
         }
     }
+}
+
+TEST_F(CliFileTest, AFileInUseIsNotCalledAWrongPassword) {
+    const std::string path = Path("alice.pwd");
+    MakeFile(path, "pw", TwoSites);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const CliRun run = Run({"check", path}, "pw\n");
+    ::close(fd);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vorkey-cli: " + path + ": cannot read it: the file is in use by another program\n");
+    EXPECT_EQ(Run({"check", path}, "pw\n").status, 0);
 }
 
 TEST_F(CliFileTest, MissingFileIsRefusedBeforeAnyPasswordIsAsked) {
