@@ -87,7 +87,7 @@ bool RemoveAutoStartEntry() {
     const std::string path = AutoStartEntryPath();
     if (::unlink(path.c_str()) == 0)
         return true;
-    return errno == ENOENT;
+    return errno == ENOENT || errno == ENOTDIR;
 }
 
 std::string CurrentProgramFile() {
