@@ -1,0 +1,258 @@
+#include "uCaption.h"
+
+#include "uCodePage.h"
+#include "uMessageService.h"
+#include "uProfile.h"
+#include "uProgramHome.h"
+
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+unsigned char LangCharset = 0;
+std::string LangFontName;
+
+namespace {
+
+const std::string* boundLanguageName = nullptr;
+std::function<std::string()> titleProvider;
+
+constexpr std::string_view ApplicationTitle = "Vorkey";
+
+struct CharsetName {
+    std::string_view name;
+    unsigned char number;
+};
+
+// Compared in this order; the numbers are those of the Windows character-set constants.
+constexpr std::array<CharsetName, 18> Charsets{{
+    {"ANSI_CHARSET", 0},
+    {"ARABIC_CHARSET", 178},
+    {"BALTIC_CHARSET", 186},
+    {"CHINESEBIG5_CHARSET", 136},
+    {"DEFAULT_CHARSET", 1},
+    {"EASTEUROPE_CHARSET", 238},
+    {"GB2312_CHARSET", 134},
+    {"GREEK_CHARSET", 161},
+    {"HANGEUL_CHARSET", 129},
+    {"HEBREW_CHARSET", 177},
+    {"JOHAB_CHARSET", 130},
+    {"MAC_CHARSET", 77},
+    {"OEM_CHARSET", 255},
+    {"RUSSIAN_CHARSET", 204},
+    {"SHIFTJIS_CHARSET", 128},
+    {"SYMBOL_CHARSET", 2},
+    {"THAI_CHARSET", 222},
+    {"TURKISH_CHARSET", 162},
+}};
+
+std::string AsciiUpper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// The language file's path when the file exists.
+bool ExistingLanguageFile(std::string& path) {
+    path = LanguageFilePath();
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+std::string Key(std::string_view name, std::string_view suffix) {
+    std::string key(name);
+    key += suffix;
+    return key;
+}
+
+// Component texts: the file's value, with the current text as default. A text is only written when
+// the file gives a different one, so a missing key never touches the widget.
+void ApplyCaption(const std::string& path, const std::string& section, const FormComponent& c) {
+    const std::string current = c.Caption();
+    const std::string value = ProfileReadString(path, section, c.Name(), current);
+    if (value != current)
+        c.SetCaption(value);
+}
+
+void ApplyColumns(const std::string& path, const std::string& section, const FormComponent& c) {
+    const int count = c.ColumnCount();
+    for (int i = 0; i < count; ++i) {
+        const std::string current = c.Column(i);
+        const std::string value = ProfileReadString(path, section, Key(c.Name(), "~" + std::to_string(i + 1)), current);
+        if (value != current)
+            c.SetColumn(i, value);
+    }
+}
+
+void ApplyItems(const std::string& path, const std::string& section, const FormComponent& c) {
+    const int count = c.ItemCount();
+    for (int i = 0; i < count; ++i) {
+        const std::string current = c.Item(i);
+        const std::string value = ProfileReadString(path, section, Key(c.Name(), "~" + std::to_string(i + 1)), current);
+        if (value != current)
+            c.SetItem(i, value);
+    }
+}
+
+void ApplyComponent(const std::string& path, const std::string& section, const FormComponent& c) {
+    const std::string& kind = c.Kind();
+    if (kind == "TLabel" || kind == "TCheckBox" || kind == "TRadioButton" || kind == "TGroupBox" || kind == "TEdit" ||
+        kind == "TMenuItem" || kind == "TButton" || kind == "TPanel" || kind == "TStaticText" || kind == "TBitBtn" ||
+        kind == "TTabSheet") {
+        ApplyCaption(path, section, c);
+    } else if (kind == "TOpenDialog") {
+        if (OpenDialogTexts* dialog = c.Dialog()) {
+            dialog->Title = ProfileReadString(path, section, Key(c.Name(), "~Title"), dialog->Title);
+            dialog->Filter = ProfileReadString(path, section, Key(c.Name(), "~Filter"), dialog->Filter);
+        }
+    } else if (kind == "TListView") {
+        ApplyColumns(path, section, c);
+    } else if (kind == "TSpeedButton") {
+        ApplyCaption(path, section, c);
+        // The hint's default is the caption just set, not the old hint.
+        c.SetHint(ProfileReadString(path, section, Key(c.Name(), "~hint"), c.Caption()));
+    } else if (kind == "TComboBox") {
+        ApplyItems(path, section, c);
+    } else if (kind == "TRadioGroup") {
+        ApplyCaption(path, section, c);
+        ApplyItems(path, section, c);
+    }
+    // Any other kind keeps its texts.
+}
+
+} // namespace
+
+void BindLanguageName(const std::string* languageIniName) {
+    boundLanguageName = languageIniName;
+}
+
+std::string LanguageFilePath() {
+    std::string path = ProgramHome() + "Language/";
+    if (boundLanguageName)
+        path += *boundLanguageName;
+    return path;
+}
+
+void LoadLanguageFont() {
+    std::string path;
+    if (!ExistingLanguageFile(path))
+        return;
+    const std::string defaultFont = CodePage::Current().FromUtf8("굴림").value_or(std::string());
+    const std::string charset = AsciiUpper(ProfileReadString(path, "Default", "CharSet", "HANGEUL_CHARSET"));
+    LangFontName = ProfileReadString(path, "Default", "Font", defaultFont);
+    for (const CharsetName& entry : Charsets) {
+        if (entry.name == charset) {
+            LangCharset = entry.number;
+            break;
+        }
+    }
+}
+
+void ApplyLanguage(FormTexts& form) {
+    std::string path;
+    if (!ExistingLanguageFile(path))
+        return;
+    form.SetFontCharset(LangCharset);
+    if (!LangFontName.empty())
+        form.SetFontFace(LangFontName);
+
+    const std::string& section = form.Name();
+    const std::string caption = form.Caption();
+    const std::string title = ProfileReadString(path, section, "Title", caption);
+    if (title != caption)
+        form.SetCaption(title);
+
+    for (const FormComponent& c : form.Components())
+        if (!c.Name().empty())
+            ApplyComponent(path, section, c);
+}
+
+std::string GetMessageText(std::string_view section, std::string_view key) {
+    std::string path;
+    if (!ExistingLanguageFile(path))
+        return "Error!";
+    const std::string text = ProfileReadString(path, Key(section, "~"), key, "Not Found!");
+    // Each "|" becomes a line break. The second byte of a double-byte character is never one.
+    const CodePage& cp = CodePage::Current();
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (cp.IsLeadByte(byte) && i + 1 < text.size()) {
+            result += text[i];
+            result += text[++i];
+        } else if (byte == '|') {
+            result += "\r\n";
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+std::string FormatMessageText(std::string_view format, const std::vector<MsgArg>& args) {
+    const CodePage& cp = CodePage::Current();
+    std::string result;
+    result.reserve(format.size());
+    std::size_t next = 0; // the next argument to use
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (cp.IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < format.size()) {
+            result += c;
+            result += format[++i];
+            continue;
+        }
+        if (c != '%' || i + 1 == format.size()) {
+            result += c;
+            continue;
+        }
+        const char type = format[i + 1];
+        if (type == '%') {
+            result += '%';
+            ++i;
+        } else if (type == 's' || type == 'S' || type == 'd' || type == 'D') {
+            const MsgArg* arg = next < args.size() ? &args[next] : nullptr;
+            ++next;
+            if (arg && (type == 's' || type == 'S') && std::holds_alternative<std::string>(*arg))
+                result += std::get<std::string>(*arg);
+            else if (arg && (type == 'd' || type == 'D') && std::holds_alternative<int>(*arg))
+                result += std::to_string(std::get<int>(*arg));
+            else
+                result.append(format.substr(i, 2));
+            ++i;
+        } else {
+            result += c; // an unknown directive stays as written
+        }
+    }
+    return result;
+}
+
+void SetMessageTitleProvider(std::function<std::string()> provider) {
+    titleProvider = std::move(provider);
+}
+
+std::string MessageTitle() {
+    return titleProvider ? titleProvider() : std::string(ApplicationTitle);
+}
+
+int MsgBox(std::string_view section, std::string_view key, int flags) {
+    MessageRequest request;
+    request.section = std::string(section);
+    request.key = std::string(key);
+    request.text = GetMessageText(section, key);
+    request.title = MessageTitle();
+    request.flags = flags;
+    return Messages().Show(request);
+}
+
+int MsgBoxFmt(std::string_view section, std::string_view key, const std::vector<MsgArg>& args, int flags) {
+    MessageRequest request;
+    request.section = std::string(section);
+    request.key = std::string(key);
+    request.text = FormatMessageText(GetMessageText(section, key), args);
+    request.title = MessageTitle();
+    request.flags = flags;
+    return Messages().Show(request);
+}

@@ -1,0 +1,57 @@
+// Interface texts from the language file: form texts, message texts by key, message boxes.
+//
+// The language file is ProgramHome() + "Language/" + the bound language name, a profile file in the
+// code page of the texts. Its "Default" section names the font, a section per form name holds the
+// form's "Title" and one key per component, and a section per form or class name followed by "~"
+// holds the message texts. Every lookup reads the file anew; nothing is cached.
+#pragma once
+
+#include "uFormTexts.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// Character-set number and face name that ApplyLanguage gives every form's font; set by
+// LoadLanguageFont. 0 and empty until then (an empty face name leaves the designed face).
+extern unsigned char LangCharset;
+extern std::string LangFontName;
+
+// The lookups read this string (normally &state.LanguageIniName) each time; nullptr means unbound,
+// which counts as a missing file.
+void BindLanguageName(const std::string* languageIniName);
+// ProgramHome() + "Language/" + the language name. With an empty or unbound name this names the
+// folder, and the file counts as missing.
+std::string LanguageFilePath();
+
+// Reads the font of the "Default" section into LangCharset and LangFontName. Without a language file
+// both keep their values; a character-set name that is not known leaves LangCharset as it was.
+void LoadLanguageFont();
+
+// Replaces the form's font, caption and component texts from the form's section of the language
+// file. Without a language file the form keeps everything as designed; a missing key leaves its text.
+void ApplyLanguage(FormTexts& form);
+
+// The text of `key` in section `section` + "~", with each "|" turned into CR LF.
+// "Error!" without a language file, "Not Found!" when the key is missing.
+std::string GetMessageText(std::string_view section, std::string_view key);
+
+// Shows the message text of the key in a message box with the given flags (16 error + OK,
+// 36 question + Yes/No, 64 information + OK) and returns the pressed button (1 OK, 6 Yes, 7 No).
+int MsgBox(std::string_view section, std::string_view key, int flags);
+
+using MsgArg = std::variant<std::string, int>;
+// As MsgBox, with the message text used as a format: each "%s" takes the next argument if it is a
+// text, each "%d" the next if it is an integer, "%%" is "%". A placeholder whose argument is missing
+// or of the other type stays as written (the argument is still used up); any other "%" directive
+// stays as written and takes no argument.
+int MsgBoxFmt(std::string_view section, std::string_view key, const std::vector<MsgArg>& args, int flags);
+// The formatting of MsgBoxFmt on its own.
+std::string FormatMessageText(std::string_view format, const std::vector<MsgArg>& args);
+
+// The message-box title: the main window's current caption. Unset (or an empty function), the
+// application title "Vorkey".
+void SetMessageTitleProvider(std::function<std::string()> provider);
+std::string MessageTitle();
