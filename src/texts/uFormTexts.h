@@ -118,7 +118,8 @@ public:
     void SetCaption(std::string_view text) const;
 
     // The face name of the form's font; controls that use the form's font follow, those with a font
-    // of their own keep it.
+    // of their own keep it. Qt inherits each font attribute a control did not set itself, so a control
+    // that must keep its face sets a font that names one (QFont("Face", size)).
     std::string FontFace() const;
     void SetFontFace(std::string_view face) const;
     // The character-set number given to the form's font (0 until set).
