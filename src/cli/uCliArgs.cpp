@@ -25,8 +25,8 @@ bool ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> op
         }
         const std::size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        auto spec = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
-        if (spec == options.end()) {
+        auto option = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
+        if (option == options.end()) {
             error = "unknown option " + name;
             return false;
         }
@@ -35,7 +35,7 @@ bool ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> op
             return false;
         }
         std::string value;
-        if (spec->takesValue) {
+        if (option->takesValue) {
             if (eq != std::string::npos) {
                 value = arg.substr(eq + 1);
             } else if (i + 1 < args.size()) {

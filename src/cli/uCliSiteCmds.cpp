@@ -167,11 +167,6 @@ int CmdSort(CliContext& ctx, CliArgs args) {
     OpenedFile file;
     if (int rc = OpenDataFileForChange(ctx, parsed.positional[0], parsed.Has("--drop-skipped"), file); rc != ExitOk)
         return rc;
-    // SortSiteTable saves by itself but reports no result. Its save is pointed at no file, which makes it
-    // fail without writing anything, and the sorted table is saved here, where a failure is reported.
-    const std::string path = file.path();
-    file.state.DataFilePath.clear();
-    SortSiteTable(file.state, *by == "url");
-    file.state.DataFilePath = path;
+    SortSites(file.sites(), *by == "url");
     return Finish(ctx, file, parsed);
 }

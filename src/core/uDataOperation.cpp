@@ -112,8 +112,12 @@ int TDataOperation::CheckDataFile(const std::string& path, std::string_view pass
 
 void ClearSiteTable(LoginState& state) { state.SiteTable.Clear(); }
 
-void SortSiteTable(LoginState& state, bool byUrl) {
-    SiteTableList& table = state.SiteTable;
+bool SortSiteTable(LoginState& state, bool byUrl) {
+    SortSites(state.SiteTable, byUrl);
+    return TDataOperation(state).SaveData();
+}
+
+void SortSites(SiteTableList& table, bool byUrl) {
     const int n = table.Count();
     const auto key = [&](int i) { return byUrl ? table.At(i).url() : table.At(i).description(); };
     for (int i = 0; i + 1 < n; ++i) {
@@ -126,7 +130,6 @@ void SortSiteTable(LoginState& state, bool byUrl) {
             }
         }
     }
-    TDataOperation(state).SaveData();
 }
 
 bool WriteDataFile(const std::string& path, std::string_view password, const SiteTableList& sites,

@@ -59,8 +59,11 @@ private:
 
 // Releases every record and leaves the table empty.
 void ClearSiteTable(LoginState& state);
-// Reorders the table by Url (byUrl) or by Description, byte-wise, and saves the data file.
-void SortSiteTable(LoginState& state, bool byUrl);
+// Reorders the table by Url (byUrl) or by Description, byte-wise, and saves the data file; answers
+// whether the save succeeded (the dialogs do not report it).
+bool SortSiteTable(LoginState& state, bool byUrl);
+// The reordering alone: an exchange sort on unsigned bytes, so equal keys may change their order.
+void SortSites(SiteTableList& sites, bool byUrl);
 
 // Reading and writing data files independent of the login state (export, import, the command line).
 // Writes `header` (its count set to the number of sites) and the sites as a new file at `path`,
