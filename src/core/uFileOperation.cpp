@@ -57,6 +57,18 @@ void SyncFolder(const std::string& path) {
     }
 }
 
+// A hidden temporary file with mode 0600 beside `path`; -1 when it cannot be made.
+int MakeTemporary(const std::string& path, std::string& tempPath) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    tempPath = folder + "." + name + ".XXXXXX";
+    const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+    return fd;
+}
+
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -98,15 +110,14 @@ int TFileOperation::CreateReplacement(const std::string& path, bool mustExist) {
     } else if (mustExist) {
         return -1;
     }
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data()); // mode 0600
+    std::string temp;
+    const int fd = MakeTemporary(path, temp);
     if (fd < 0) {
         if (lockFd_ >= 0)
             ::close(lockFd_);
         lockFd_ = -1;
         return -1;
     }
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
     fd_ = fd;
     tempPath_ = temp;
     targetPath_ = path;
@@ -208,13 +219,16 @@ bool TFileOperation::WriteAll(const void* data, std::size_t size) {
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode, bool keepExistingMode) {
+    mode_t finalMode = static_cast<mode_t>(mode);
+    struct stat old {};
+    if (keepExistingMode && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        finalMode = old.st_mode & 07777;
+    std::string temp;
+    const int fd = MakeTemporary(path, temp);
     if (fd < 0)
         return false;
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
-    bool ok = WriteAllFd(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, finalMode) == 0 && WriteAllFd(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {

@@ -57,5 +57,8 @@ private:
 
 // Copies a file to another path atomically, the copy with mode 0600. False when any step failed.
 bool CopyFileAtomic(const std::string& from, const std::string& to);
-// Writes bytes to a path atomically (temporary file in the same folder, flushed, renamed) with mode 0600.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+// Writes bytes to a path atomically: a hidden temporary file in the same folder, flushed and renamed over
+// the path, so readers see either the old or the new contents. The file gets `mode`, or with
+// keepExistingMode the mode of the file it replaces. False when any step failed; the old file then stays.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, unsigned mode = 0600,
+                     bool keepExistingMode = false);
