@@ -1,0 +1,47 @@
+// The master password change: the new password is in force at once, the data file is written again
+// with it, and a stored automatic-login password is replaced too.
+#pragma once
+
+#include "uFormTexts.h"
+#include "uGlobal.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TFCngPwd : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFCngPwd(LoginState& state, QWidget* parent = nullptr);
+
+    QLabel* lbPwd = nullptr;
+    QLineEdit* ePwd = nullptr;
+    QLabel* lbCng = nullptr;
+    QLineEdit* eCng = nullptr;
+    QLabel* lbRe = nullptr;
+    QLineEdit* eRe = nullptr;
+    QPushButton* btnOkay = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+    // Checks the three entries and changes the password; the dialog closes (Accepted) when done.
+    void btnOkayClick();
+    void btnCancelClick();
+
+    // Keys, seen by the form before its controls: Enter moves ePwd → eCng → eRe, Enter in eRe clicks
+    // OK, Escape anywhere clicks Cancel. True when the key was taken.
+    bool FormKeyDown(QWidget* control, int key);
+
+    const FormTexts& Texts() const { return texts_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildControls();
+
+    LoginState& state_;
+    FormTexts texts_;
+};

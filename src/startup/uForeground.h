@@ -1,0 +1,8 @@
+// Bringing a window to the front.
+#pragma once
+
+class QWidget;
+
+// Restores the window when minimised, shows it, raises and activates it; answers whether it is the
+// active window afterwards.
+bool ForceForegroundWindow(QWidget* window);

@@ -1,0 +1,17 @@
+// Ending the program on request. A request does not stop the current handler: it closes every open
+// modal dialog (as if cancelled), keeps new ones from opening, and makes the application's event loop
+// quit once it runs, so that the main window is destroyed in the ordinary way and saves its settings.
+#pragma once
+
+class QDialog;
+
+// Asks the program to end. Safe to call more than once and before the event loop runs.
+void RequestProgramEnd();
+// True once the end has been requested.
+bool ProgramEndRequested();
+// Forgets a request (tests).
+void ResetProgramEnd();
+
+// Runs the dialog modally and answers its result; once the end has been requested the dialog is not
+// shown and the answer is QDialog::Rejected at once.
+int ExecModal(QDialog& dialog);
