@@ -1,0 +1,36 @@
+#include "uAutoLogin.h"
+
+#include "uConfig.h"
+#include "uDataOperation.h"
+#include "uFileBytes.h"
+#include "uUserList.h"
+
+bool AutoLogin(LoginState& state, std::string_view password, MainWindowLink& main) {
+    if (password.empty())
+        return false;
+    TConfig config(state, &main);
+    const std::string id = config.ReadLastUsedId();
+    if (id.empty())
+        return false;
+    // The list is read as the login dialog reads it, and a missing file is reported with its message.
+    ReadUserList(state, "FStart");
+    if (FindLoginId(state.UserList, id) < 0)
+        return false;
+
+    state.UserInfo.Pwd = std::string(password);
+    state.UserInfo.Id = id;
+    config.LoadConfig(state.Config);
+    state.DataFilePath = state.Config.SaveFolder + id + ".pwd";
+
+    if (!RegularFileExists(state.DataFilePath))
+        return false;
+    TDataOperation data(state);
+    RecFileHeader header{};
+    if (!data.ReadHeader(state.DataFilePath, password, header) || !HasValidSignature(header))
+        return false;
+    state.FileHeader = header;
+    if (!data.LoadData(state.DataFilePath, password, state.FileHeader))
+        return false;
+    main.SetLoginStatus(LoginStatusText(state, "TConfig", "StatusInfo"));
+    return true;
+}

@@ -1,0 +1,153 @@
+#include "uCngPwd.h"
+
+#include "uByteLimit.h"
+#include "uCaption.h"
+#include "uConfig.h"
+#include "uDataOperation.h"
+#include "uFormSupport.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr std::string_view Section = "FCngPwd";
+constexpr int ErrorFlags = 16;
+constexpr int InfoFlags = 64;
+
+} // namespace
+
+TFCngPwd::TFCngPwd(LoginState& state, QWidget* parent)
+    : QDialog(parent), state_(state), texts_(this, std::string(Section)) {
+    BuildControls();
+    ApplyLanguage(texts_);
+}
+
+void TFCngPwd::BuildControls() {
+    setWindowTitle(Designed("비밀번호를 변경합니다"));
+    SetUpFixedDialog(this, 233, 105);
+    struct Row {
+        QLabel*& label;
+        QLineEdit*& edit;
+        const char* caption;
+    };
+    const Row rows[] = {{lbPwd, ePwd, "현재 비밀번호"}, {lbCng, eCng, "변경할 비밀번호 "}, {lbRe, eRe, "다시 입력"}};
+    int top = 6;
+    for (const Row& row : rows) {
+        row.label = new QLabel(Designed(row.caption), this);
+        row.label->setGeometry(8, top + 3, 96, 16);
+        row.edit = new QLineEdit(this);
+        row.edit->setGeometry(106, top, 119, 21);
+        MakePasswordEdit(row.edit);
+        LimitToCodePage(row.edit, -1);
+        top += 24;
+    }
+    btnOkay = new QPushButton(Designed("확인"), this);
+    btnOkay->setGeometry(38, 77, 75, 24);
+    btnCancel = new QPushButton(Designed("취소"), this);
+    btnCancel->setGeometry(120, 77, 75, 24);
+    for (QPushButton* button : {btnOkay, btnCancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    setTabOrder(ePwd, eCng);
+    setTabOrder(eCng, eRe);
+    setTabOrder(eRe, btnOkay);
+    setTabOrder(btnOkay, btnCancel);
+
+    connect(btnOkay, &QPushButton::clicked, this, [this] { btnOkayClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    for (QWidget* control : std::initializer_list<QWidget*>{ePwd, eCng, eRe, btnOkay, btnCancel})
+        control->installEventFilter(this);
+
+    texts_.Add("lbPwd", "TLabel", lbPwd);
+    texts_.Add("ePwd", "TEdit", ePwd);
+    texts_.Add("lbCng", "TLabel", lbCng);
+    texts_.Add("eCng", "TEdit", eCng);
+    texts_.Add("lbRe", "TLabel", lbRe);
+    texts_.Add("eRe", "TEdit", eRe);
+    texts_.Add("btnOkay", "TButton", btnOkay);
+    texts_.Add("btnCancel", "TButton", btnCancel);
+    ePwd->setFocus();
+}
+
+void TFCngPwd::btnOkayClick() {
+    const std::string current = FromQString(ePwd->text());
+    const std::string changed = FromQString(eCng->text());
+    const std::string again = FromQString(eRe->text());
+    if (current.empty()) {
+        MsgBox(Section, "msgErrorInputPwd", ErrorFlags);
+        ePwd->setFocus();
+        return;
+    }
+    if (changed.empty()) {
+        MsgBox(Section, "msgErrorInputCng", ErrorFlags);
+        eCng->setFocus();
+        return;
+    }
+    if (again.empty()) {
+        MsgBox(Section, "msgErrorInputRe", ErrorFlags);
+        eRe->setFocus();
+        return;
+    }
+    if (changed != again) {
+        MsgBox(Section, "msgErrorDismatching", ErrorFlags);
+        eCng->setFocus();
+        return;
+    }
+    if (current != state_.UserInfo.Pwd) {
+        MsgBox(Section, "msgErrorWrongPwd", ErrorFlags);
+        ePwd->setFocus();
+        return;
+    }
+
+    state_.UserInfo.Pwd = changed;
+    // A failed save keeps the new password in force; the next save that succeeds writes it.
+    if (!TDataOperation(state_).SaveData())
+        MsgBox(Section, "msgErrorFailToSave", ErrorFlags);
+    TConfig config(state_);
+    if (!config.ReadAutoPassword().empty())
+        config.WriteAutoPassword(changed);
+    MsgBox(Section, "msgInfoSuccess", InfoFlags);
+    accept();
+}
+
+void TFCngPwd::btnCancelClick() { reject(); }
+
+bool TFCngPwd::FormKeyDown(QWidget* control, int key) {
+    if (key == Qt::Key_Escape) {
+        btnCancel->click();
+        return true;
+    }
+    if (!IsEnterKey(key))
+        return false;
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        button->click();
+        return true;
+    }
+    if (control == ePwd)
+        eCng->setFocus();
+    else if (control == eCng)
+        eRe->setFocus();
+    else if (control == eRe)
+        btnOkay->click();
+    return true;
+}
+
+bool TFCngPwd::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FormKeyDown(static_cast<QWidget*>(watched), key->key()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFCngPwd::keyPressEvent(QKeyEvent* event) {
+    if (FormKeyDown(this, event->key()))
+        return;
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,217 @@
+#include "uNewUser.h"
+
+#include "uByteLimit.h"
+#include "uCaption.h"
+#include "uConfig.h"
+#include "uDataOperation.h"
+#include "uFileBytes.h"
+#include "uFormSupport.h"
+#include "uProgramEnd.h"
+#include "uProgramHome.h"
+#include "uUserList.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr std::string_view Section = "FNewUser";
+constexpr int ErrorFlags = 16;
+constexpr int QuestionFlags = 36;
+constexpr int InfoFlags = 64;
+constexpr int IdBytes = 255;
+constexpr int PwdBytes = 255;
+
+void Refocus(QLineEdit* edit) {
+    edit->selectAll();
+    edit->setFocus();
+}
+
+} // namespace
+
+TFNewUser::TFNewUser(LoginState& state, MainWindowLink& main, QWidget* parent)
+    : QDialog(parent), state_(state), main_(main), texts_(this, std::string(Section)) {
+    BuildControls();
+    const bool firstRun = IsUserListEmpty(state_);
+    if (firstRun) {
+        state_.LanguageIniName = "Korean.ini";
+        TConfig(state_, &main_).WriteLanguageIni();
+    }
+    ApplyLanguage(texts_);
+    if (IsUserListEmpty(state_))
+        setWindowTitle(QCoreApplication::applicationName());
+}
+
+void TFNewUser::BuildControls() {
+    setWindowTitle(Designed("새로운 사용자를 등록합니다"));
+    SetUpFixedDialog(this, 225, 162);
+
+    lbTitle = new QLabel(Designed("사용자 기본정보를 입력해 주세요"), this);
+    lbTitle->setGeometry(10, 8, 205, 16);
+    struct Row {
+        QLabel*& label;
+        QLineEdit*& edit;
+        const char* caption;
+    };
+    const Row rows[] = {{lbId, eUserId, "아이디"},
+                        {lbName, eUserName, "이름"},
+                        {lbPwd, eUserPwd, "비밀번호"},
+                        {lbRe, eUserRepwd, "다시입력"}};
+    int top = 30;
+    for (const Row& row : rows) {
+        row.label = new QLabel(Designed(row.caption), this);
+        row.label->setGeometry(12, top + 3, 62, 16);
+        row.edit = new QLineEdit(this);
+        row.edit->setGeometry(78, top, 137, 21);
+        top += 25;
+    }
+    LimitToCodePage(eUserId, IdBytes);
+    LimitToCodePage(eUserName, -1);
+    MakePasswordEdit(eUserPwd);
+    LimitToCodePage(eUserPwd, PwdBytes);
+    MakePasswordEdit(eUserRepwd);
+    LimitToCodePage(eUserRepwd, PwdBytes);
+
+    btnOkay = new QPushButton(Designed("확인"), this);
+    btnOkay->setGeometry(38, 132, 75, 25);
+    btnCancel = new QPushButton(Designed("취소"), this);
+    btnCancel->setGeometry(118, 132, 75, 25);
+    for (QPushButton* button : {btnOkay, btnCancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    setTabOrder(eUserId, eUserName);
+    setTabOrder(eUserName, eUserPwd);
+    setTabOrder(eUserPwd, eUserRepwd);
+    setTabOrder(eUserRepwd, btnOkay);
+    setTabOrder(btnOkay, btnCancel);
+
+    connect(btnOkay, &QPushButton::clicked, this, [this] { btnOkayClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    for (QWidget* control : std::initializer_list<QWidget*>{eUserId, eUserName, eUserPwd, eUserRepwd, btnOkay, btnCancel})
+        control->installEventFilter(this);
+
+    texts_.Add("lbTitle", "TLabel", lbTitle);
+    texts_.Add("lbId", "TLabel", lbId);
+    texts_.Add("eUserId", "TEdit", eUserId);
+    texts_.Add("lbName", "TLabel", lbName);
+    texts_.Add("eUserName", "TEdit", eUserName);
+    texts_.Add("lbPwd", "TLabel", lbPwd);
+    texts_.Add("eUserPwd", "TEdit", eUserPwd);
+    texts_.Add("lbRe", "TLabel", lbRe);
+    texts_.Add("eUserRepwd", "TEdit", eUserRepwd);
+    texts_.Add("btnOkay", "TButton", btnOkay);
+    texts_.Add("btnCancel", "TButton", btnCancel);
+    eUserId->setFocus();
+}
+
+void TFNewUser::btnOkayClick() {
+    const std::string id = FromQString(eUserId->text());
+    const std::string name = FromQString(eUserName->text());
+    const std::string password = FromQString(eUserPwd->text());
+    const std::string again = FromQString(eUserRepwd->text());
+    if (id.empty()) {
+        MsgBox(Section, "msgErrorId", ErrorFlags);
+        Refocus(eUserId);
+        return;
+    }
+    if (name.empty()) {
+        MsgBox(Section, "msgErrorName", ErrorFlags);
+        Refocus(eUserName);
+        return;
+    }
+    if (password.empty()) {
+        MsgBox(Section, "msgErrorPwd", ErrorFlags);
+        Refocus(eUserPwd);
+        return;
+    }
+    if (password != again) {
+        MsgBox(Section, "msgErrorDismatch", ErrorFlags);
+        Refocus(eUserPwd);
+        return;
+    }
+    if (FindNewId(state_.UserList, id) >= 0) {
+        MsgBox(Section, "msgErrorExistId", ErrorFlags);
+        Refocus(eUserId);
+        return;
+    }
+    const std::string existing = ProgramHome() + "UserData/" + id + ".pwd";
+    if (RegularFileExists(existing) &&
+        MsgBoxFmt(Section, "msgQtionExistFile", {id, existing}, QuestionFlags) != 6)
+        return;
+
+    // What was logged in before, put back should the new user's file not come about: a user without
+    // a data file must not be left registered or logged in.
+    const RecUserInfo previousUser = state_.UserInfo;
+    const RecConfig previousConfig = state_.Config;
+    const std::string previousPath = state_.DataFilePath;
+    const RecFileHeader previousHeader = state_.FileHeader;
+
+    state_.UserInfo.Id = id;
+    state_.UserInfo.Pwd = password;
+    state_.Config.Name = name;
+    TConfig config(state_, &main_);
+    config.SetDefault(state_.Config);
+    state_.DataFilePath = state_.Config.SaveFolder + id + ".pwd";
+
+    if (!TDataOperation(state_).CreateDataFile()) {
+        state_.UserInfo = previousUser;
+        state_.Config = previousConfig;
+        state_.DataFilePath = previousPath;
+        state_.FileHeader = previousHeader;
+        MsgBox(Section, "msgErrorToSave", ErrorFlags);
+        RequestProgramEnd();
+        return;
+    }
+    state_.UserList.push_back(id);
+    config.SaveConfig(state_.Config);
+    ClearSiteTable(state_);
+    MsgBox(Section, "msgInfoSuccess", InfoFlags);
+    main_.SetLoginStatus(LoginStatusText(state_, Section, "statusInfo"));
+    accept();
+}
+
+void TFNewUser::btnCancelClick() { reject(); }
+
+bool TFNewUser::FormKeyDown(QWidget* control, int key) {
+    if (key == Qt::Key_Escape) {
+        // Escape cancels only from the Cancel button; elsewhere it does nothing.
+        if (control == btnCancel)
+            btnCancel->click();
+        return true;
+    }
+    if (!IsEnterKey(key))
+        return false;
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        button->click();
+        return true;
+    }
+    if (control == eUserId)
+        eUserName->setFocus();
+    else if (control == eUserName)
+        eUserPwd->setFocus();
+    else if (control == eUserPwd)
+        eUserRepwd->setFocus();
+    else if (control == eUserRepwd)
+        btnOkay->click();
+    return true;
+}
+
+bool TFNewUser::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FormKeyDown(static_cast<QWidget*>(watched), key->key()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFNewUser::keyPressEvent(QKeyEvent* event) {
+    if (FormKeyDown(this, event->key()))
+        return;
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,97 @@
+#include "uProgramEntry.h"
+
+#include "uForeground.h"
+#include "uProgramEnd.h"
+#include "uProgramHome.h"
+#include "uShippedResources.h"
+#include "uSingleInstance.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int) {
+    const char byte = 1;
+    const int saved = errno;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+bool InstallTerminationSignals() {
+    if (signalPipe[0] >= 0)
+        return true;
+    if (QCoreApplication::instance() == nullptr)
+        return false;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        signalPipe[0] = signalPipe[1] = -1;
+        return false;
+    }
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char bytes[16];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        RequestProgramEnd();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    return true;
+}
+
+void ActivateRunningCopy(QWidget* mainWindow, const LoginState& state) {
+    if (mainWindow != nullptr && state.LoggedIn())
+        mainWindow->show();
+    QWidget* front = QApplication::activeModalWidget();
+    if (front == nullptr && mainWindow != nullptr && mainWindow->isVisible())
+        front = mainWindow;
+    if (front != nullptr)
+        ForceForegroundWindow(front);
+}
+
+int RunProgram(int argc, char** argv, const MainWindowFactory& createMainWindow,
+               std::function<void(QWidget* mainWindow, const LoginState& state)> onActivated) {
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vorkey"));
+    // The main window hides into the tray; closing a dialog while it is hidden must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (instance.Start() == SingleInstance::Claim::OtherRunning)
+        return 0;
+
+    PrepareProgramHome();
+    InitShippedResources();
+    InstallTerminationSignals();
+    // The session is ending: agree, and end so that the main window saves its settings.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) { RequestProgramEnd(); });
+
+    LoginState state;
+    QPointer<QWidget> mainWindow;
+    if (!onActivated)
+        onActivated = ActivateRunningCopy;
+    QObject::connect(&instance, &SingleInstance::activated, &app,
+                     [&] { onActivated(mainWindow.data(), state); });
+
+    std::unique_ptr<QWidget> window = createMainWindow(state);
+    mainWindow = window.get();
+    int result = 0;
+    if (state.LoggedIn() && !ProgramEndRequested())
+        result = QApplication::exec();
+    // The main window's destruction saves the settings of whoever is logged in.
+    window.reset();
+    return result;
+}
