@@ -9,13 +9,17 @@ bool AutoLogin(LoginState& state, std::string_view password, MainWindowLink& mai
     if (password.empty())
         return false;
     TConfig config(state, &main);
-    const std::string id = config.ReadLastUsedId();
-    if (id.empty())
+    const std::string lastUsed = config.ReadLastUsedId();
+    if (lastUsed.empty())
         return false;
     // The list is read as the login dialog reads it, and a missing file is reported with its message.
     ReadUserList(state, "FStart");
-    if (FindLoginId(state.UserList, id) < 0)
+    const int entry = FindLoginId(state.UserList, lastUsed);
+    if (entry < 0)
         return false;
+    // The registered spelling names the settings section and the data file (file names are
+    // case-sensitive here).
+    const std::string id = state.UserList[static_cast<std::size_t>(entry)];
 
     state.UserInfo.Pwd = std::string(password);
     state.UserInfo.Id = id;

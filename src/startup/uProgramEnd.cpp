@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,6 +10,7 @@
 namespace {
 
 bool endRequested = false;
+bool mainLoopRunning = false;
 
 // Every shown modal dialog, the innermost first, so that each nested loop unwinds in order.
 std::vector<QPointer<QDialog>> OpenModalDialogs() {
@@ -40,11 +40,18 @@ void RequestProgramEnd() {
             if (dialog)
                 dialog->reject();
     }
-    // Ends every event loop that runs now; the queued call ends the main loop should it only start
-    // later (a request made during start-up, before the loop runs).
-    QCoreApplication::exit(0);
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                              Qt::QueuedConnection);
+    // Before the main loop runs (during start-up) there is nothing to quit: RunMainLoop will not start.
+    if (mainLoopRunning)
+        QCoreApplication::exit(0);
+}
+
+int RunMainLoop() {
+    if (endRequested || QCoreApplication::instance() == nullptr)
+        return 0;
+    mainLoopRunning = true;
+    const int result = QCoreApplication::exec();
+    mainLoopRunning = false;
+    return result;
 }
 
 bool ProgramEndRequested() { return endRequested; }

@@ -1,6 +1,6 @@
 // Ending the program on request. A request does not stop the current handler: it closes every open
-// modal dialog (as if cancelled), keeps new ones from opening, and makes the application's event loop
-// quit once it runs, so that the main window is destroyed in the ordinary way and saves its settings.
+// modal dialog (as if cancelled), keeps new ones from opening, and quits the application's main
+// event loop (RunMainLoop) or keeps it from starting, so that the main window is destroyed in the ordinary way and saves its settings.
 #pragma once
 
 class QDialog;
@@ -11,6 +11,10 @@ void RequestProgramEnd();
 bool ProgramEndRequested();
 // Forgets a request (tests).
 void ResetProgramEnd();
+
+// Runs the application's main event loop (QApplication::exec) unless the end was requested before;
+// a request while it runs quits it. Answers the loop's exit code, 0 when it did not run.
+int RunMainLoop();
 
 // Runs the dialog modally and answers its result; once the end has been requested the dialog is not
 // shown and the answer is QDialog::Rejected at once.

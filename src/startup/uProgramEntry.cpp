@@ -89,8 +89,8 @@ int RunProgram(int argc, char** argv, const MainWindowFactory& createMainWindow,
     std::unique_ptr<QWidget> window = createMainWindow(state);
     mainWindow = window.get();
     int result = 0;
-    if (state.LoggedIn() && !ProgramEndRequested())
-        result = QApplication::exec();
+    if (state.LoggedIn())
+        result = RunMainLoop();
     // The main window's destruction saves the settings of whoever is logged in.
     window.reset();
     return result;

@@ -1,0 +1,157 @@
+#include "StartupFixture.h"
+#include "uCngPwd.h"
+#include "uRegistry.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class CngPwdDialog : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        AddUser("alice", "alice-pw", "Alice", {"http://a.example/", "http://b.example/"});
+        LogIn("alice", "alice-pw");
+        TConfig(state, &main).ClearAutoPassword();
+    }
+    static void Open(TFCngPwd& dialog) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        dialog.activateWindow();
+        QCoreApplication::processEvents();
+    }
+    static void Type(TFCngPwd& dialog, const std::string& current, const std::string& changed,
+                     const std::string& again) {
+        dialog.ePwd->setText(ToQString(current));
+        dialog.eCng->setText(ToQString(changed));
+        dialog.eRe->setText(ToQString(again));
+    }
+    std::string StoredPasswordValue() {
+        TRegistry registry;
+        registry.OpenKey(VorkeyRegistryKey, true);
+        return registry.ReadBinary("Password").value_or("absent");
+    }
+};
+
+TEST_F(CngPwdDialog, EachFailedCheckShowsItsMessageFocusesTheFieldAndChangesNothing) {
+    struct Case {
+        std::string current, changed, again, message;
+        int field; // 0 ePwd, 1 eCng, 2 eRe
+    };
+    const Case cases[] = {
+        {"", "", "", "FCngPwd/msgErrorInputPwd/16", 0},
+        {"", "new", "new", "FCngPwd/msgErrorInputPwd/16", 0},
+        {"alice-pw", "", "new", "FCngPwd/msgErrorInputCng/16", 1},
+        {"alice-pw", "new", "", "FCngPwd/msgErrorInputRe/16", 2},
+        {"alice-pw", "new1", "new2", "FCngPwd/msgErrorDismatching/16", 1},
+        {"wrong", "new1", "new2", "FCngPwd/msgErrorDismatching/16", 1},
+        {"wrong", "new", "new", "FCngPwd/msgErrorWrongPwd/16", 0},
+        {"alice-p", "new", "new", "FCngPwd/msgErrorWrongPwd/16", 0},
+        {"ALICE-PW", "new", "new", "FCngPwd/msgErrorWrongPwd/16", 0},
+    };
+    const std::string file = ReadBytes(DataFile("alice"));
+    const std::string registry = ReadBytes(env.Config() + "/vorkey/registry");
+    for (const Case& c : cases) {
+        TFCngPwd dialog(state);
+        Open(dialog);
+        Type(dialog, c.current, c.changed, c.again);
+        dialog.btnCancel->setFocus();
+        dialog.btnOkayClick();
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.message}) << c.current << "/" << c.changed;
+        QLineEdit* field = c.field == 0 ? dialog.ePwd : c.field == 1 ? dialog.eCng : dialog.eRe;
+        EXPECT_EQ(dialog.focusWidget(), field) << c.message;
+        for (QLineEdit* edit : {dialog.ePwd, dialog.eCng, dialog.eRe})
+            EXPECT_FALSE(edit->hasSelectedText()) << c.message;
+        EXPECT_TRUE(dialog.isVisible()) << c.message;
+        EXPECT_EQ(state.UserInfo.Pwd, "alice-pw") << c.message;
+    }
+    EXPECT_EQ(ReadBytes(DataFile("alice")), file);
+    EXPECT_EQ(ReadBytes(env.Config() + "/vorkey/registry"), registry);
+}
+
+TEST_F(CngPwdDialog, RewritesTheDataFileWithTheNewPasswordAndLeavesNoStoredPasswordAlone) {
+    TFCngPwd dialog(state);
+    Open(dialog);
+    Type(dialog, "alice-pw", "fresh-pw", "fresh-pw");
+    dialog.btnOkayClick();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FCngPwd/msgInfoSuccess/64"});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(state.UserInfo.Pwd, "fresh-pw");
+    int count = 0;
+    EXPECT_TRUE(Opens(DataFile("alice"), "fresh-pw", nullptr, &count));
+    EXPECT_EQ(count, 2);
+    EXPECT_FALSE(Opens(DataFile("alice"), "alice-pw"));
+    EXPECT_TRUE(Opens(DataFile("alice") + ".bak", "fresh-pw"));
+    EXPECT_EQ(StoredPasswordValue(), std::string(1, '\0'));
+}
+
+TEST_F(CngPwdDialog, AStoredAutomaticLoginPasswordIsReplaced) {
+    TConfig config(state, &main);
+    ASSERT_TRUE(config.WriteAutoPassword("alice-pw"));
+    TFCngPwd dialog(state);
+    Type(dialog, "alice-pw", "fresh-pw", "fresh-pw");
+    dialog.btnOkayClick();
+    EXPECT_EQ(config.ReadAutoPassword(), "fresh-pw");
+}
+
+TEST_F(CngPwdDialog, TheSamePasswordStillRewritesTheFile) {
+    AddUser("old", "old-pw", "Old", {"http://x.example/"}, 0);
+    LogIn("old", "old-pw");
+    ASSERT_EQ(state.FileHeader.HeaderMark, 0);
+    TFCngPwd dialog(state);
+    Type(dialog, "old-pw", "old-pw", "old-pw");
+    dialog.btnOkayClick();
+    RecFileHeader header{};
+    ASSERT_TRUE(Opens(DataFile("old"), "old-pw", &header));
+    EXPECT_EQ(header.HeaderMark, 1);
+}
+
+TEST_F(CngPwdDialog, AFailedSaveIsReportedAndTheNewPasswordStaysInForce) {
+    TConfig config(state, &main);
+    ASSERT_TRUE(config.WriteAutoPassword("alice-pw"));
+    std::filesystem::remove(DataFile("alice"));
+    TFCngPwd dialog(state);
+    Type(dialog, "alice-pw", "fresh-pw", "fresh-pw");
+    dialog.btnOkayClick();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"FCngPwd/msgErrorFailToSave/16", "FCngPwd/msgInfoSuccess/64"}));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(state.UserInfo.Pwd, "fresh-pw");
+    EXPECT_EQ(config.ReadAutoPassword(), "fresh-pw");
+}
+
+TEST_F(CngPwdDialog, TheCurrentPasswordIsTheWholeTextTypedAtLogin) {
+    const std::string twenty = "abcdefghij0123456789";
+    AddUser("long", twenty, "Long");
+    LogIn("long", twenty);
+    state.UserInfo.Pwd = twenty + "-and-more"; // what the login accepted
+    TFCngPwd dialog(state);
+    Type(dialog, twenty, "new", "new");
+    dialog.btnOkayClick();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FCngPwd/msgErrorWrongPwd/16"});
+    Type(dialog, twenty + "-and-more", "new", "new");
+    dialog.btnOkayClick();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FCngPwd/msgInfoSuccess/64"});
+    EXPECT_TRUE(Opens(DataFile("long"), "new"));
+}
+
+TEST_F(CngPwdDialog, EnterWalksToOkAndEscapeCancelsAnywhere) {
+    TFCngPwd dialog(state);
+    Open(dialog);
+    dialog.ePwd->setFocus();
+    QTest::keyClick(dialog.ePwd, Qt::Key_Return);
+    EXPECT_EQ(dialog.focusWidget(), dialog.eCng);
+    QTest::keyClick(dialog.eCng, Qt::Key_Return);
+    EXPECT_EQ(dialog.focusWidget(), dialog.eRe);
+    EXPECT_TRUE(Shown().empty());
+    QTest::keyClick(dialog.eRe, Qt::Key_Enter);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FCngPwd/msgErrorInputPwd/16"});
+    QTest::keyClick(dialog.eCng, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(state.UserInfo.Pwd, "alice-pw");
+}
+
+} // namespace

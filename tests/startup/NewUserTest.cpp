@@ -1,0 +1,227 @@
+#include "StartupFixture.h"
+#include "uNewUser.h"
+#include "uRegistry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+class NewUserDialog : public StartupTest {
+protected:
+    static void Open(TFNewUser& dialog) {
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        dialog.activateWindow();
+        QCoreApplication::processEvents();
+    }
+    static void Type(TFNewUser& dialog, const std::string& id, const std::string& name, const std::string& password,
+                     const std::string& again) {
+        dialog.eUserId->setText(ToQString(id));
+        dialog.eUserName->setText(ToQString(name));
+        dialog.eUserPwd->setText(ToQString(password));
+        dialog.eUserRepwd->setText(ToQString(again));
+    }
+    static bool Focused(QWidget* widget) { return widget->window()->focusWidget() == widget; }
+    std::string Section(const std::string& id, const std::string& key) {
+        return ProfileReadString(Ini(), id, key, "<none>");
+    }
+};
+
+TEST_F(NewUserDialog, AFirstRunIsTitledWithTheApplicationTitleAndSetsTheLanguage) {
+    state.LanguageIniName.clear();
+    TFNewUser dialog(state, main);
+    EXPECT_EQ(dialog.objectName(), "FNewUser");
+    EXPECT_EQ(dialog.windowTitle(), "Vorkey");
+    EXPECT_EQ(state.LanguageIniName, "Korean.ini");
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(VorkeyRegistryKey, false));
+    EXPECT_EQ(registry.ReadString("LanguageIni").value_or(""), "Korean.ini");
+    // The language was applied after the name was set.
+    EXPECT_EQ(dialog.lbName->text(), QString::fromUtf8("이름"));
+}
+
+TEST_F(NewUserDialog, WithUsersRegisteredTheTitleIsTheDialogsOwn) {
+    AddUser("alice", "alice-pw", "Alice");
+    state.LanguageIniName = "Korean.ini";
+    TFNewUser dialog(state, main);
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("새로운 사용자를 등록합니다"));
+    TRegistry registry;
+    EXPECT_FALSE(registry.OpenKey(VorkeyRegistryKey, false) && registry.ValueExists("LanguageIni"));
+}
+
+TEST_F(NewUserDialog, EachFailedCheckShowsItsMessageSelectsAndFocusesTheFieldAndStays) {
+    AddUser("alice", "alice-pw", "Alice");
+    struct Case {
+        std::string id, name, password, again, message;
+        int field; // 0 ID, 1 name, 2 password
+    };
+    const Case cases[] = {
+        {"", "", "", "", "FNewUser/msgErrorId/16", 0},
+        {"", "N", "p", "p", "FNewUser/msgErrorId/16", 0},
+        {"carol", "", "p", "p", "FNewUser/msgErrorName/16", 1},
+        {"carol", "N", "", "", "FNewUser/msgErrorPwd/16", 2},
+        {"carol", "N", "", "p", "FNewUser/msgErrorPwd/16", 2},
+        {"carol", "N", "p1", "p2", "FNewUser/msgErrorDismatch/16", 2},
+        {"carol", "N", "p", "P", "FNewUser/msgErrorDismatch/16", 2},
+        {"ALICE", "N", "p", "p", "FNewUser/msgErrorExistId/16", 0},
+        {"Alice", "N", "p", "p", "FNewUser/msgErrorExistId/16", 0},
+    };
+    for (const Case& c : cases) {
+        LoginState fresh;
+        TFNewUser dialog(fresh, main);
+        Open(dialog);
+        Type(dialog, c.id, c.name, c.password, c.again);
+        dialog.btnCancel->setFocus();
+        dialog.btnOkayClick();
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.message}) << c.id;
+        QLineEdit* field = c.field == 0 ? dialog.eUserId : c.field == 1 ? dialog.eUserName : dialog.eUserPwd;
+        EXPECT_TRUE(Focused(field)) << c.message;
+        EXPECT_EQ(field->selectedText(), field->text()) << c.message;
+        EXPECT_TRUE(dialog.isVisible()) << c.message;
+        EXPECT_FALSE(fresh.LoggedIn()) << c.message;
+        EXPECT_EQ(fresh.UserList, std::vector<std::string>{"alice"}) << c.message;
+        EXPECT_FALSE(std::filesystem::exists(DataFile("carol"))) << c.message;
+    }
+    EXPECT_EQ(Section("carol", "Name"), "<none>");
+}
+
+TEST_F(NewUserDialog, CreatesTheUserTheDataFileAndTheSettingsAndLogsIn) {
+    AddUser("alice", "alice-pw", "Alice");
+    TFNewUser dialog(state, main);
+    Open(dialog);
+    Type(dialog, "carol", Cp("캐럴"), "carol-pw", "carol-pw");
+    dialog.btnOkayClick();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FNewUser/msgInfoSuccess/64"});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+
+    EXPECT_EQ(state.UserInfo.Id, "carol");
+    EXPECT_EQ(state.UserInfo.Pwd, "carol-pw");
+    EXPECT_EQ(state.UserList, (std::vector<std::string>{"alice", "carol"}));
+    EXPECT_EQ(state.Config.Name, Cp("캐럴"));
+    EXPECT_EQ(state.Config.SaveFolder, env.Home() + "UserData/");
+    EXPECT_EQ(state.DataFilePath, DataFile("carol"));
+    EXPECT_EQ(main.status, Cp("carol(캐럴)님"));
+
+    RecFileHeader header{};
+    int count = -1;
+    ASSERT_TRUE(Opens(DataFile("carol"), "carol-pw", &header, &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(header.HeaderMark, 1);
+    EXPECT_EQ(FileMode(DataFile("carol")), 0600u);
+    EXPECT_EQ(Section("carol", "Name"), Cp("캐럴"));
+    EXPECT_EQ(Section("carol", "WinPosTop"), "100");
+    EXPECT_EQ(Section("carol", "WinPosLeft"), "200");
+}
+
+TEST_F(NewUserDialog, AnotherUsersSitesAreDroppedWhenANewUserTakesOver) {
+    AddUser("alice", "alice-pw", "Alice", {"http://a.example/"});
+    LogIn("alice", "alice-pw");
+    TFNewUser dialog(state, main);
+    Type(dialog, "carol", "Carol", "carol-pw", "carol-pw");
+    dialog.btnOkayClick();
+    EXPECT_EQ(state.UserInfo.Id, "carol");
+    EXPECT_EQ(state.SiteTable.Count(), 0);
+    EXPECT_TRUE(Opens(DataFile("alice"), "alice-pw"));
+}
+
+TEST_F(NewUserDialog, AnExistingDataFileIsReplacedOnlyAfterYes) {
+    AddUser("alice", "alice-pw", "Alice");
+    // A file of that name left behind, its user no longer registered.
+    ASSERT_TRUE(ProfileEraseSection(Ini(), "alice"));
+    const std::string before = ReadBytes(DataFile("alice"));
+
+    TFNewUser dialog(state, main);
+    Open(dialog);
+    Type(dialog, "alice", "New Alice", "new-pw", "new-pw");
+    messages.answers = {IdNo};
+    dialog.btnOkayClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_NE(messages.shown[0].text.find("alice"), std::string::npos);
+    EXPECT_NE(messages.shown[0].text.find(DataFile("alice")), std::string::npos);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FNewUser/msgQtionExistFile/36"});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(state.LoggedIn());
+    EXPECT_TRUE(state.UserInfo.Id.empty());
+    EXPECT_EQ(ReadBytes(DataFile("alice")), before);
+
+    messages.answers = {IdYes};
+    dialog.btnOkayClick();
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"FNewUser/msgQtionExistFile/36", "FNewUser/msgInfoSuccess/64"}));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(Opens(DataFile("alice"), "new-pw"));
+    EXPECT_FALSE(Opens(DataFile("alice"), "alice-pw"));
+}
+
+TEST_F(NewUserDialog, AFileThatCannotBeCreatedEndsTheProgramAndRegistersNobody) {
+    AddUser("alice", "alice-pw", "Alice", {"http://a.example/"});
+    LogIn("alice", "alice-pw");
+    std::filesystem::rename(env.Home() + "UserData", env.Home() + "Moved");
+    TFNewUser dialog(state, main);
+    Open(dialog);
+    Type(dialog, "carol", "Carol", "carol-pw", "carol-pw");
+    dialog.btnOkayClick();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FNewUser/msgErrorToSave/16"});
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    // Whoever was logged in stays, and no settings section was made for a user without a file.
+    EXPECT_EQ(state.UserInfo.Id, "alice");
+    EXPECT_EQ(state.UserInfo.Pwd, "alice-pw");
+    EXPECT_EQ(state.Config.Name, "Alice");
+    EXPECT_EQ(state.DataFilePath, env.Home() + "UserData/alice.pwd");
+    EXPECT_EQ(state.UserList, std::vector<std::string>{"alice"});
+    EXPECT_EQ(state.SiteTable.Count(), 1);
+    EXPECT_EQ(ProfileSectionNames(Ini()), std::vector<std::string>{"alice"});
+    EXPECT_EQ(main.statusCalls, 0);
+}
+
+TEST_F(NewUserDialog, EnterWalksThroughTheFieldsAndEscapeCancelsOnlyFromCancel) {
+    TFNewUser dialog(state, main);
+    Open(dialog);
+    dialog.eUserId->setFocus();
+    QTest::keyClick(dialog.eUserId, Qt::Key_Return);
+    EXPECT_TRUE(Focused(dialog.eUserName));
+    QTest::keyClick(dialog.eUserName, Qt::Key_Return);
+    EXPECT_TRUE(Focused(dialog.eUserPwd));
+    QTest::keyClick(dialog.eUserPwd, Qt::Key_Enter);
+    EXPECT_TRUE(Focused(dialog.eUserRepwd));
+    EXPECT_TRUE(Shown().empty());
+    QTest::keyClick(dialog.eUserRepwd, Qt::Key_Return);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FNewUser/msgErrorId/16"});
+
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog.eUserId, dialog.eUserRepwd, dialog.btnOkay}) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_TRUE(dialog.isVisible());
+    }
+    EXPECT_TRUE(Shown().empty()); // Escape on OK did not click it
+    dialog.btnCancel->setFocus();
+    QTest::keyClick(dialog.btnCancel, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(state.LoggedIn());
+}
+
+TEST_F(NewUserDialog, IdAndPasswordAreLimitedTo255BytesTheNameIsNot) {
+    TFNewUser dialog(state, main);
+    Open(dialog);
+    const QString hangul = QString::fromUtf8("한").repeated(127);
+    for (QLineEdit* edit : {dialog.eUserId, dialog.eUserPwd, dialog.eUserRepwd}) {
+        edit->setFocus();
+        TypeText(edit, hangul + QString::fromUtf8("한") + "z");
+        EXPECT_EQ(edit->text(), hangul + "z");
+    }
+    dialog.eUserName->setFocus();
+    TypeText(dialog.eUserName, hangul + hangul);
+    EXPECT_EQ(dialog.eUserName->text(), hangul + hangul);
+    EXPECT_EQ(dialog.eUserPwd->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.eUserRepwd->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.eUserName->echoMode(), QLineEdit::Normal);
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#include "StartupFixture.h"
+#include "uCngPwd.h"
+#include "uForeground.h"
+#include "uProgramEntry.h"
+#include "uStart.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+using ProgramEnd = StartupTest;
+
+TEST_F(ProgramEnd, NoDialogOpensOnceTheEndWasRequested) {
+    EXPECT_FALSE(ProgramEndRequested());
+    RequestProgramEnd();
+    EXPECT_TRUE(ProgramEndRequested());
+    TFStart dialog(state, main);
+    bool seen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        seen = dialog.isVisible();
+        dialog.accept();
+    });
+    EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
+    EXPECT_FALSE(seen);
+    ResetProgramEnd();
+    EXPECT_FALSE(ProgramEndRequested());
+}
+
+TEST_F(ProgramEnd, ARequestClosesEveryOpenModalDialog) {
+    AddUser("alice", "alice-pw", "Alice");
+    LogIn("alice", "alice-pw");
+    TFStart outer(state, main);
+    int innerResult = -1;
+    bool innerWasShown = false;
+    QTimer::singleShot(0, &outer, [&] {
+        TFCngPwd inner(state, &outer);
+        QTimer::singleShot(0, &inner, [&] {
+            innerWasShown = inner.isVisible();
+            RequestProgramEnd();
+        });
+        innerResult = ExecModal(inner);
+    });
+    EXPECT_EQ(ExecModal(outer), QDialog::Rejected);
+    EXPECT_TRUE(innerWasShown);
+    EXPECT_EQ(innerResult, QDialog::Rejected);
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_EQ(state.UserInfo.Pwd, "alice-pw");
+}
+
+TEST_F(ProgramEnd, AFailureInsideAShownLoginDialogClosesIt) {
+    AddUser("bob", "bob-pw", "Bob");
+    std::filesystem::remove(DataFile("bob"));
+    TFStart dialog(state, main);
+    QTimer::singleShot(0, &dialog, [&] {
+        dialog.cbUserId->setEditText("bob");
+        dialog.eUserPwd->setText("bob-pw");
+        dialog.btnOkayClick();
+    });
+    EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FStart/msgErrorCantFindFile/16"});
+    EXPECT_FALSE(state.LoggedIn());
+}
+
+TEST_F(ProgramEnd, TerminationSignalsBecomeARequestOnTheEventLoop) {
+    ASSERT_TRUE(InstallTerminationSignals());
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ResetProgramEnd();
+        ASSERT_EQ(::raise(signal), 0);
+        // The handler only writes to a pipe; the request is made when the loop reads it.
+        for (int i = 0; i < 100 && !ProgramEndRequested(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        EXPECT_TRUE(ProgramEndRequested()) << signal;
+    }
+}
+
+TEST(Foreground, RestoresAMinimisedWindowAndBringsItToTheFront) {
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QWidget window;
+    window.showMinimized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window.isMinimized());
+    EXPECT_TRUE(ForceForegroundWindow(&window));
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isActiveWindow());
+    EXPECT_FALSE(other.isActiveWindow());
+    EXPECT_FALSE(ForceForegroundWindow(nullptr));
+}
+
+} // namespace
