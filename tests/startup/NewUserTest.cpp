@@ -68,6 +68,7 @@ TEST_F(NewUserDialog, EachFailedCheckShowsItsMessageSelectsAndFocusesTheFieldAnd
         {"carol", "N", "p1", "p2", "FNewUser/msgErrorDismatch/16", 2},
         {"carol", "N", "p", "P", "FNewUser/msgErrorDismatch/16", 2},
         {"ALICE", "N", "p", "p", "FNewUser/msgErrorExistId/16", 0},
+        {"ALICE", "N", "p1", "p2", "FNewUser/msgErrorDismatch/16", 2},
         {"Alice", "N", "p", "p", "FNewUser/msgErrorExistId/16", 0},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -92,6 +93,36 @@ TEST(Foreground, RestoresAMinimisedWindowAndBringsItToTheFront) {
     EXPECT_TRUE(window.isActiveWindow());
     EXPECT_FALSE(other.isActiveWindow());
     EXPECT_FALSE(ForceForegroundWindow(nullptr));
+}
+
+TEST(Activation, ShowsTheMainWindowOnlyWhenSomeoneIsLoggedIn) {
+    LoginState state;
+    QWidget mainWindow;
+    ActivateRunningCopy(&mainWindow, state);
+    EXPECT_FALSE(mainWindow.isVisible());
+
+    state.UserInfo = {"pw", "alice"};
+    ActivateRunningCopy(&mainWindow, state);
+    EXPECT_TRUE(mainWindow.isVisible());
+    EXPECT_TRUE(mainWindow.isActiveWindow());
+
+    // While a modal dialog is open (a login dialog at start-up) that dialog comes to the front.
+    mainWindow.hide();
+    state.UserInfo = {};
+    QDialog dialog;
+    bool dialogInFront = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QCoreApplication::processEvents();
+        ActivateRunningCopy(&mainWindow, state);
+        dialogInFront = dialog.isActiveWindow();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(dialogInFront);
+    EXPECT_FALSE(mainWindow.isVisible());
 }
 
 } // namespace

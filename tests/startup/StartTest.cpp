@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -67,6 +69,20 @@ TEST_F(StartDialog, OffersTheRegisteredUsersAndTheLastUsedIdWhenItIsRegistered) 
     EXPECT_TRUE(Shown().empty());
 }
 
+TEST_F(StartDialog, ShowsTheBannerPictureWhenThereIsOne) {
+    {
+        TFStart dialog(state, main);
+        EXPECT_TRUE(dialog.ADBar->pixmap().isNull());
+    }
+    QImage picture(200, 50, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(QString::fromStdString(env.Home() + "bar1.gif"), "PNG"));
+    TFStart dialog(state, main);
+    EXPECT_EQ(dialog.ADBar->pixmap().size(), QSize(200, 50));
+    dialog.ADBarClick(); // the banner link comes later; nothing happens
+    EXPECT_TRUE(Shown().empty());
+}
+
 TEST_F(StartDialog, AnUnregisteredLastUsedIdLeavesTheBoxEmptyAndTheFocusInIt) {
     SetLastUsed("carol");
     TFStart dialog(state, main);
@@ -114,6 +130,7 @@ TEST_F(StartDialog, EachFailedCheckShowsItsMessageMovesTheFocusAndStays) {
         {"", "alice-pw", "FStart/msgErrorId/16", false, false},
         {"", "", "FStart/msgErrorId/16", false, false},
         {"alice", "", "FStart/msgErrorPwd/16", true, false},
+        {"carol", "", "FStart/msgErrorPwd/16", true, false},
         {"carol", "x", "FStart/msgErrorNotExistId/16", false, false},
         {"alice", "bob-pw", "FStart/msgErrorWrongPwd/16", true, true},
         {"eve", "eve-pw", "FStart/msgErrorWrongPwd/16", true, true},
