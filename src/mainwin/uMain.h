@@ -1,0 +1,241 @@
+// The main window FVorkey: a small fixed-size companion window that waits in the notification area.
+// It shows the address of the current page, the stored site that matches it with its ID and (masked)
+// password, and carries the tool bar, the menus and the status bar of the program's commands. Its
+// construction runs the start-up sequence that logs a user in; its destruction saves that user's
+// settings.
+//
+// The methods are spread over several files by their job: uMain.cpp (creation, showing, closing,
+// destruction), uMainPanel.cpp (the current-site panel), uMainTray.cpp (the notification area and
+// hiding), uMainCommands.cpp (menus and actions), uMainIdle.cpp (activity, idle auto-exit, after-save
+// hiding, lock, user switch and deletion), uMainMove.cpp (dragging ID and password out, edge snapping).
+#pragma once
+
+#include "uFormTexts.h"
+#include "uGlobal.h"
+#include "uMainSeams.h"
+#include "uMainWindowLink.h"
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QPoint>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class MainStatusBar;
+
+// The window's size: its width at every showing and its fixed height.
+inline constexpr int MainWindowWidth = 232;
+inline constexpr int MainWindowHeight = 286;
+
+// Where the maker's pages live.
+inline constexpr const char* MakerSite = "http://www.vorkey.example";
+
+class TFVorkey : public QMainWindow, public MainWindowLink {
+    Q_OBJECT
+
+public:
+    // Builds the window and runs the start-up sequence with `state`; afterwards someone is logged in
+    // (the window is shown) or nobody is (the window stays hidden and the program is to end).
+    // `seams` defaults to the desktop's own.
+    explicit TFVorkey(LoginState& state, std::unique_ptr<MainSeams> seams = nullptr, QWidget* parent = nullptr);
+    ~TFVorkey() override;
+
+    // MainWindowLink
+    int Top() const override;
+    int Left() const override;
+    int Width() const override;
+    void SetLoginStatus(const std::string& text) override;
+
+    // Creation, showing, closing, destruction.
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    // The current-site panel.
+    void UpdateSiteInfo();
+    void SetSiteCaption(const std::string& text, int icon);
+    void FormResize();
+    void btnFillClick();
+    void eCurURLChange();
+    void sBtnReloadClick();
+    // The notification area.
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+    void TrayIconClick(TrayClick click);
+    void AnimateTray(bool toWindow);
+    // Activity, timers, lock and user functions.
+    void AppMessage(const QEvent& event);
+    void TimerTimer();
+    void StartMsgTimer(bool hideAfterwards);
+    void MsgTimerTimer();
+    void ActionLockExecute();
+    void mnOtherUserClick();
+    void mnDelUserClick();
+    // Commands.
+    void ActionExitExecute();
+    void ActionManualExecute();
+    void mnPwdCngClick();
+    void mnHideClick();
+    void mnHelpClick();
+    void mnHomePageClick();
+    void mnNoticeClick();
+    void mnCommentClick();
+    void mnAboutClick();
+    void pmnSiteInfoClick();
+    // The status bar: a click at the screen X `globalX`, a move at the X `x` inside the bar.
+    void StatusBarClick(int globalX);
+    void StatusBarMouseMove(int x);
+    // Dragging the ID or the password out: a press and a move over `edit` (eId or ePwd).
+    void EditMouseDown(QLineEdit* edit, QPoint pos);
+    bool EditMouseMove(QLineEdit* edit, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
+    // The window's own hiding: into the notification area, or minimised when there is none.
+    void HideToTray();
+    bool TrayIconShown() const;
+    const FormTexts& Texts() const { return texts_; }
+
+    // Components (the language file names them).
+    QMenuBar* MainMenu = nullptr;
+    QMenu* mnFile = nullptr;
+    QAction* mnAddSite = nullptr;
+    QAction* mnModiSite = nullptr;
+    QAction* mnDelSite = nullptr;
+    QAction* mnList = nullptr;
+    QAction* mnOtherUser = nullptr;
+    QAction* mnDelUser = nullptr;
+    QAction* mnExit = nullptr;
+    QMenu* mnTool = nullptr;
+    QAction* mnFileWiz = nullptr;
+    QAction* mnPwdCng = nullptr;
+    QAction* mnConfig = nullptr;
+    QAction* mnHide = nullptr;
+    QAction* mmLock = nullptr;
+    QAction* mmRefresh = nullptr;
+    QMenu* mnHelpTitle = nullptr;
+    QAction* mnHelp = nullptr;
+    QMenu* mnInfo = nullptr;
+    QAction* mnHomePage = nullptr;
+    QAction* mnNotice = nullptr;
+    QAction* mnComment = nullptr;
+    QAction* mnAbout = nullptr;
+    QMenu* PopupMenu = nullptr;
+    QAction* pmnSiteInfo = nullptr;
+    QAction* pmnSiteAdd = nullptr;
+    QAction* pmnSiteModi = nullptr;
+    QAction* pmnSiteDel = nullptr;
+    QAction* pmnList = nullptr;
+    QAction* pmnExit = nullptr;
+
+    QAction* ActionSiteList = nullptr;
+    QAction* ActionSiteAdd = nullptr;
+    QAction* ActionSiteModi = nullptr;
+    QAction* ActionSiteDel = nullptr;
+    QAction* ActionExit = nullptr;
+    QAction* ActionManual = nullptr;
+    QAction* ActionLock = nullptr;
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+
+    QFrame* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* eCurBg = nullptr;
+    QLineEdit* eCurURL = nullptr;
+    QToolButton* sbtnGo = nullptr;
+    QFrame* Bevel1 = nullptr;
+    QToolButton* sBtnSelSite = nullptr;
+    QToolButton* sBtnReload = nullptr;
+
+    QFrame* Panel2 = nullptr;
+    QFrame* Shape1 = nullptr;
+    QLineEdit* eUrl = nullptr;
+    QFrame* Shape2 = nullptr;
+    QFrame* Bevel3 = nullptr;
+    QFrame* Bevel4 = nullptr;
+    QFrame* Bevel5 = nullptr;
+    QLabel* Image2 = nullptr;
+    QLabel* Image3 = nullptr;
+    QLabel* lbId = nullptr;
+    QLabel* lbPwd = nullptr;
+    QLineEdit* eId = nullptr;
+    QLineEdit* ePwd = nullptr;
+    QToolButton* btnFill = nullptr;
+
+    QLabel* ADBar = nullptr;
+    MainStatusBar* StatusBar = nullptr;
+
+    QTimer* Timer = nullptr;    // idle auto-exit, 6000 ms
+    QTimer* MsgTimer = nullptr; // after-save hiding, 200 ms
+
+    // Images of the site button: 0 a found site, 1 a highlighted site, 2 no site.
+    std::vector<QIcon> ImgListIcon;
+
+    // Fields.
+    bool SiteFound = false;
+    bool SiteNoPopup = false;
+    bool CloseToTray = false;
+    bool HiddenToTray = false;
+    bool Deleting = false;
+    int IdleTicks = 0;
+    int MsgStep = 0;
+    int MsgTimerTag = 0; // 0: hide at the end of the after-save cycle, 1: do not hide
+    int DragStartX = 0;
+    int DragStartY = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildPanel1();
+    void BuildPanel2();
+    void BuildStatusBar();
+    void DeclareComponents();
+    void LayoutPanels();
+    void PlaceAndShow();
+    void LoadBanner();
+    // Logs the user out: no user, settings all off and empty, header zeroed, no sites.
+    void LogOut();
+    // Removes the icon and ends the program (nobody is logged in any more).
+    void EndProgram();
+    int RunDialog(QDialog& dialog);
+    void SetSiteActions(bool add, bool modifyDelete);
+    void SnapAfterMove();
+
+    LoginState& state_;
+    std::unique_ptr<MainSeams> seams_;
+    std::unique_ptr<TrayIconHost> tray_;
+    FormTexts texts_;
+    bool trayAvailable_ = false;
+    bool destroyed_ = false;
+    // Bytes behind the texts that the widgets show shortened.
+    std::string siteCaptionHint_;
+    std::string eUrlHint_;
+    // Edge snapping once the window's moves have come to rest; none while the program places it.
+    QTimer* snapTimer_ = nullptr;
+    bool placing_ = false;
+};
+
+// Design-time texts are written here in UTF-8; the widgets get them as code-page bytes.
+std::string DesignText(const char* utf8);

@@ -1,0 +1,136 @@
+// Activity tracking, the idle auto-exit, the after-save hiding, the lock, and switching and deleting
+// users.
+#include "uMain.h"
+
+#include "uCaption.h"
+#include "uConfig.h"
+#include "uDataOperation.h"
+#include "uLock.h"
+#include "uMessageService.h"
+#include "uNewUser.h"
+#include "uProfile.h"
+#include "uStart.h"
+#include "uUserList.h"
+
+#include <QEvent>
+#include <QTimer>
+
+#include <filesystem>
+
+void TFVorkey::AppMessage(const QEvent& event) {
+    // Only what reaches the program from outside counts as activity: the program's own repaints,
+    // timers and internal events are no sign of a user.
+    if (!event.spontaneous())
+        return;
+    const QEvent::Type type = event.type();
+    if (type != QEvent::Paint && type != QEvent::Timer && type != QEvent::UpdateRequest)
+        IdleTicks = -1;
+    if (MsgTimer->isActive() && (type == QEvent::MouseButtonPress || type == QEvent::KeyPress)) {
+        MsgStep = 0;
+        MsgTimer->stop();
+    }
+}
+
+void TFVorkey::LogOut() {
+    state_.UserInfo = RecUserInfo{};
+    RecConfig& c = state_.Config;
+    c.AutoExit = c.CreateBackup = c.StayOnTop = c.Automatic = c.Login = c.AutoFill = false;
+    c.AutoExitTime = c.WinPosTop = c.WinPosLeft = c.WinPosWidth = 0;
+    c.Name.clear();
+    c.DefaultUrl.clear();
+    c.SaveFolder.clear();
+    state_.FileHeader = RecFileHeader{};
+    ClearSiteTable(state_);
+}
+
+void TFVorkey::TimerTimer() {
+    ++IdleTicks;
+    if (IdleTicks < state_.Config.AutoExitTime)
+        return;
+    LogOut();
+    UpdateSiteInfo();
+    // Stopped before the login dialog opens, so that no second logout comes meanwhile.
+    Timer->stop();
+    {
+        TFStart dialog(state_, *this, this);
+        RunDialog(dialog);
+    }
+    if (!state_.LoggedIn()) {
+        EndProgram();
+        return;
+    }
+    Timer->stop();
+    IdleTicks = 0;
+    UpdateSiteInfo();
+}
+
+void TFVorkey::StartMsgTimer(bool hideAfterwards) {
+    MsgTimerTimer();
+    MsgTimer->start();
+    MsgTimerTag = hideAfterwards ? 0 : 1;
+}
+
+void TFVorkey::MsgTimerTimer() {
+    MsgStep = (MsgStep + 1) % 5;
+    if (!isVisible())
+        MsgStep = 0;
+    if (MsgStep == 0) {
+        if (isVisible() && MsgTimerTag == 0) {
+            HiddenToTray = true;
+            AnimateTray(false);
+            HideToTray();
+        }
+        MsgTimer->stop();
+    }
+}
+
+void TFVorkey::ActionLockExecute() {
+    int result;
+    {
+        TfLock dialog(state_, this);
+        result = RunDialog(dialog);
+    }
+    if (result == QDialog::Accepted)
+        return;
+    // Cancelled: the program ends, and it is not started with the desktop any more.
+    TConfig config(state_, this);
+    if (config.IsAutoStart())
+        config.RemoveAutoStart();
+    CloseToTray = false;
+    close();
+}
+
+void TFVorkey::mnOtherUserClick() {
+    {
+        TFStart dialog(state_, *this, this);
+        RunDialog(dialog);
+    }
+    UpdateSiteInfo();
+}
+
+void TFVorkey::mnDelUserClick() {
+    const std::string id = state_.UserInfo.Id;
+    if (MsgBoxFmt("FVorkey", "msgQtionDelUser", {id, state_.Config.Name}, MbYesNo | MbIconQuestion) == IdNo)
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(state_.DataFilePath, ignored);
+    // The ID was typed at login and may differ in letter case from the registered one.
+    const int index = FindLoginId(state_.UserList, id);
+    if (index >= 0)
+        state_.UserList.erase(state_.UserList.begin() + index);
+    ProfileEraseSection(TConfig::SettingsFilePath(), id);
+    LogOut();
+    UpdateSiteInfo();
+    if (!state_.UserList.empty()) {
+        TFStart dialog(state_, *this, this);
+        RunDialog(dialog);
+    } else {
+        TFNewUser dialog(state_, *this, this);
+        RunDialog(dialog);
+    }
+    if (!state_.LoggedIn()) {
+        EndProgram();
+        return;
+    }
+    UpdateSiteInfo();
+}

@@ -1,0 +1,243 @@
+// The panels of the main window: the address row and the current-site panel with Fill.
+#include "uMain.h"
+
+#include "uDataOperation.h"
+#include "uTextFit.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+constexpr int DesignWidth = 224; // the panels' width the positions below are given for
+
+QFrame* Line(QWidget* parent, QFrame::Shape shape) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QFrame* FilledRect(QWidget* parent, const QColor& colour) {
+    auto* shape = new QFrame(parent);
+    shape->setAutoFillBackground(true);
+    QPalette palette = shape->palette();
+    palette.setColor(QPalette::Window, colour);
+    shape->setPalette(palette);
+    return shape;
+}
+
+QLineEdit* PanelEdit(QWidget* parent, const QColor& colour, int maxLength) {
+    auto* edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setMaxLength(maxLength);
+    edit->setTextMargins(0, 0, 0, 0);
+    edit->setContentsMargins(0, 0, 0, 0);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, colour);
+    edit->setPalette(palette);
+    return edit;
+}
+
+QFrame* Panel(QWidget* parent, int height) {
+    auto* panel = new QFrame(parent);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setFixedHeight(height);
+    return panel;
+}
+
+} // namespace
+
+void TFVorkey::BuildPanel1() {
+    Panel1 = Panel(this, 54);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Label1 = new QLabel(ToQString(DesignText("주소")), Panel1);
+    eCurBg = new QLineEdit(Panel1);
+    eCurBg->setReadOnly(true);
+    eCurBg->setFocusPolicy(Qt::NoFocus);
+    eCurURL = new QLineEdit(Panel1);
+    eCurURL->setFrame(false);
+    eCurURL->setMaxLength(RecSite::UrlSize);
+    connect(eCurURL, &QLineEdit::textChanged, this, &TFVorkey::eCurURLChange);
+    sbtnGo = new QToolButton(Panel1);
+    sbtnGo->setAutoRaise(true);
+    sbtnGo->setIcon(QIcon(QStringLiteral(":/vorkey/icons/go.png")));
+    sbtnGo->setToolTip(ToQString(DesignText("이동")));
+    Bevel1 = Line(Panel1, QFrame::HLine);
+    sBtnSelSite = new QToolButton(Panel1);
+    sBtnSelSite->setAutoRaise(true);
+    sBtnSelSite->setCursor(Qt::PointingHandCursor);
+    sBtnSelSite->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    sBtnSelSite->setText(ToQString(DesignText("사이트 정보를 찾을 수 없습니다")));
+    sBtnReload = new QToolButton(Panel1);
+    sBtnReload->setAutoRaise(true);
+    sBtnReload->setCursor(Qt::PointingHandCursor);
+    sBtnReload->setIcon(QIcon(QStringLiteral(":/vorkey/icons/reload.png")));
+    sBtnReload->setToolTip(ToQString(DesignText("새로고침(F5)")));
+    connect(sBtnReload, &QToolButton::clicked, this, &TFVorkey::sBtnReloadClick);
+}
+
+void TFVorkey::BuildPanel2() {
+    Panel2 = Panel(this, 64);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    const QColor address(250, 250, 233);
+    const QColor grey(230, 230, 230);
+    Shape1 = FilledRect(Panel2, address);
+    eUrl = PanelEdit(Panel2, address, RecSite::UrlSize);
+    eUrl->setCursor(Qt::PointingHandCursor);
+    QFont bold = eUrl->font();
+    bold.setBold(true);
+    eUrl->setFont(bold);
+    QPalette blue = eUrl->palette();
+    blue.setColor(QPalette::Text, Qt::blue);
+    eUrl->setPalette(blue);
+    Shape2 = FilledRect(Panel2, grey);
+    Bevel3 = Line(Panel2, QFrame::HLine);
+    Bevel4 = Line(Panel2, QFrame::HLine);
+    Bevel5 = Line(Panel2, QFrame::VLine);
+    const QPixmap bullet(QStringLiteral(":/vorkey/icons/bullet.png"));
+    Image2 = new QLabel(Panel2);
+    Image2->setPixmap(bullet);
+    Image3 = new QLabel(Panel2);
+    Image3->setPixmap(bullet);
+    lbId = new QLabel(ToQString(DesignText("아이디")), Panel2);
+    lbPwd = new QLabel(ToQString(DesignText("비밀번호")), Panel2);
+    eId = PanelEdit(Panel2, grey, RecSite::IdSize);
+    eId->setCursor(Qt::DragCopyCursor);
+    ePwd = PanelEdit(Panel2, grey, RecSite::PwdSize);
+    ePwd->setCursor(Qt::DragCopyCursor);
+    ePwd->setEchoMode(QLineEdit::Password);
+    ePwd->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
+    btnFill = new QToolButton(Panel2);
+    btnFill->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    btnFill->setIcon(QIcon(QStringLiteral(":/vorkey/icons/fill.png")));
+    btnFill->setText(ToQString(DesignText("채움")));
+    btnFill->setEnabled(false);
+    connect(btnFill, &QToolButton::clicked, this, &TFVorkey::btnFillClick);
+}
+
+void TFVorkey::LayoutPanels() {
+    if (Panel1 == nullptr || Panel2 == nullptr)
+        return;
+    // Positions as designed for a width of 224; what the window has more goes to the stretching
+    // controls, and the controls on the right move along.
+    const int extra = std::max(0, Panel1->width() - DesignWidth);
+    Label1->setGeometry(6, 8, 28, 14);
+    eCurBg->setGeometry(34, 4, 163 + extra, 20);
+    eCurURL->setGeometry(39, 6, 152 + extra, 16);
+    eCurURL->raise();
+    sbtnGo->setGeometry(198 + extra, 2, 23, 22);
+    Bevel1->setGeometry(2, 25, 220 + extra, 2);
+    sBtnSelSite->setGeometry(3, 27, 194 + extra, 24);
+    sBtnReload->setGeometry(198 + extra, 28, 23, 23);
+
+    Shape1->setGeometry(2, 2, 221 + extra, 20);
+    eUrl->setGeometry(13, 5, 205, 15);
+    Shape2->setGeometry(1, 23, 182, 40);
+    Bevel3->setGeometry(1, 21, 222 + extra, 2);
+    Bevel4->setGeometry(1, 41, 182, 2);
+    Bevel5->setGeometry(74, 23, 2, 40);
+    Image2->setGeometry(9, 25, 9, 17);
+    Image3->setGeometry(9, 45, 9, 17);
+    lbId->setGeometry(24, 26, 50, 14);
+    lbPwd->setGeometry(23, 45, 51, 14);
+    eId->setGeometry(81, 25, 96, 14);
+    ePwd->setGeometry(81, 45, 96, 14);
+    btnFill->setGeometry(182 + extra, 23, 41, 40);
+}
+
+void TFVorkey::eCurURLChange() {
+    UpdateSiteInfo();
+}
+
+void TFVorkey::UpdateSiteInfo() {
+    const std::string address = FromQString(eCurURL->text());
+    const int index = TDataOperation(state_).FindPage(address);
+    if (index < 0) {
+        SiteFound = false;
+        eUrlHint_.clear();
+        eUrl->clear();
+        eUrl->setToolTip(QString());
+        eId->clear();
+        ePwd->clear();
+        SetSiteCaption(DesignText("사이트 정보가 없습니다."), 2);
+        SetSiteActions(true, false);
+        btnFill->setEnabled(false);
+    } else {
+        const RecSite& site = state_.SiteTable.At(index);
+        SiteFound = true;
+        eUrlHint_ = site.url();
+        eUrl->setToolTip(ToQString(eUrlHint_));
+        const QFontMetrics metrics(font());
+        const WidthMeasure measure = [&metrics](std::string_view bytes) {
+            return metrics.horizontalAdvance(ToQString(bytes));
+        };
+        eUrl->setText(ToQString(FitToWidth(eUrlHint_, measure, eUrl->width())));
+        eId->setText(ToQString(site.id()));
+        ePwd->setText(ToQString(site.pwd()));
+        SetSiteCaption(site.description(), 0);
+        SiteNoPopup = site.NoPopup != 0;
+        SetSiteActions(true, true);
+    }
+    // Fill needs something to fill; in manual mode a site with an ID or password is enough, in
+    // automatic mode the page scan decides.
+    if (eId->text().isEmpty() && ePwd->text().isEmpty())
+        btnFill->setEnabled(false);
+    else if (!state_.Config.Automatic)
+        btnFill->setEnabled(true);
+}
+
+void TFVorkey::SetSiteCaption(const std::string& text, int icon) {
+    siteCaptionHint_ = text;
+    sBtnSelSite->setToolTip(ToQString(text));
+    const QFontMetrics metrics(font());
+    const WidthMeasure measure = [&metrics](std::string_view bytes) {
+        return metrics.horizontalAdvance(ToQString(bytes));
+    };
+    const int width = sBtnSelSite->width() - 20;
+    const std::string fitted = FitToWidth(text, measure, width);
+    sBtnSelSite->setText(ToQString(PadToWidth(fitted, measure, width, ' ')));
+    if (icon >= 0 && icon < static_cast<int>(ImgListIcon.size()))
+        sBtnSelSite->setIcon(ImgListIcon[static_cast<std::size_t>(icon)]);
+}
+
+void TFVorkey::FormResize() {
+    if (sBtnSelSite == nullptr || ImgListIcon.empty())
+        return;
+    SetSiteCaption(siteCaptionHint_, SiteFound ? 0 : 2);
+    const QFontMetrics metrics(font());
+    const WidthMeasure measure = [&metrics](std::string_view bytes) {
+        return metrics.horizontalAdvance(ToQString(bytes));
+    };
+    eUrl->setText(ToQString(FitToWidth(eUrlHint_, measure, eUrl->width())));
+}
+
+void TFVorkey::btnFillClick() {
+    // The page scan that writes ID and password into the page comes with the browser connection.
+    if (!SiteFound)
+        btnFill->setEnabled(false);
+    HiddenToTray = true;
+    AnimateTray(false);
+    HideToTray();
+}
+
+void TFVorkey::sBtnReloadClick() {
+    // Without a browser window the address box gets the default page.
+    eCurURL->setText(ToQString(state_.Config.DefaultUrl));
+    UpdateSiteInfo();
+}
+
+void TFVorkey::SetSiteActions(bool add, bool modifyDelete) {
+    // The site list, the site editor and the site deletion are wired in later; until then their
+    // actions stay disabled whatever the panel shows.
+    constexpr bool siteCommandsReady = false;
+    ActionSiteAdd->setEnabled(siteCommandsReady && add);
+    ActionSiteModi->setEnabled(siteCommandsReady && modifyDelete);
+    ActionSiteDel->setEnabled(siteCommandsReady && modifyDelete);
+}

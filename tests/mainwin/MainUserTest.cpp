@@ -1,0 +1,117 @@
+// Switching and deleting users, and the lock.
+#include "MainWinFixture.h"
+
+#include "uAutoStart.h"
+#include "uLock.h"
+#include "uProfile.h"
+
+#include <filesystem>
+
+namespace {
+
+const SiteSpec KimSite{"http://a.example/", "ann", "s3cret", "Kim's"};
+const SiteSpec LeeSite{"http://a.example/", "lee-at-a", "x", "Lee's"};
+
+class MainUser : public MainWinTest {
+protected:
+    TFVorkey& StartAsKim(bool withLee) {
+        MakeUser("kim", "pw", {KimSite}, [](RecConfig& c) { c.DefaultUrl = KimSite.url; }, true);
+        if (withLee)
+            MakeUser("lee", "other", {LeeSite});
+        TFVorkey& w = Start();
+        EXPECT_TRUE(state.LoggedIn());
+        EXPECT_EQ(w.eId->text(), QStringLiteral("ann"));
+        return w;
+    }
+    bool HasSection(const std::string& id) {
+        for (const std::string& name : ProfileSectionNames(Home() + "Vorkey.ini"))
+            if (name == id)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(MainUser, SwitchingToAnotherUserRefreshesThePanel) {
+    TFVorkey& w = StartAsKim(true);
+    log.answers.push_back(LoginAnswer("lee", "other"));
+    w.mnOtherUserClick();
+    EXPECT_EQ(state.UserInfo.Id, "lee");
+    EXPECT_EQ(w.eId->text(), QStringLiteral("lee-at-a"));
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"FStart"});
+}
+
+TEST_F(MainUser, AnsweringNoKeepsTheUser) {
+    TFVorkey& w = StartAsKim(false);
+    messages.answers.push_back(IdNo);
+    w.mnDelUserClick();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].key, "msgQtionDelUser");
+    EXPECT_EQ(messages.shown[0].flags, 36);
+    EXPECT_TRUE(state.LoggedIn());
+    EXPECT_TRUE(std::filesystem::exists(Home() + "UserData/kim.pwd"));
+    EXPECT_TRUE(HasSection("kim"));
+    EXPECT_TRUE(log.dialogs.empty());
+}
+
+TEST_F(MainUser, DeletingTheOnlyUserOpensTheNewUserDialogAndCancelEndsTheProgram) {
+    TFVorkey& w = StartAsKim(false);
+    messages.answers.push_back(IdYes);
+    bool checked = false;
+    log.answers.push_back([&](QDialog&) {
+        EXPECT_FALSE(state.LoggedIn());
+        EXPECT_TRUE(state.UserList.empty());
+        EXPECT_FALSE(w.SiteFound);
+        checked = true;
+        return static_cast<int>(QDialog::Rejected);
+    });
+    w.mnDelUserClick();
+
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"FNewUser"});
+    EXPECT_FALSE(std::filesystem::exists(Home() + "UserData/kim.pwd"));
+    EXPECT_FALSE(HasSection("kim"));
+    EXPECT_FALSE(log.trayShown);
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainUser, DeletingAUserWithOthersLeftOpensTheLoginDialog) {
+    TFVorkey& w = StartAsKim(true);
+    messages.answers.push_back(IdYes);
+    log.answers.push_back(LoginAnswer("lee", "other"));
+    w.mnDelUserClick();
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"FStart"});
+    EXPECT_EQ(state.UserInfo.Id, "lee");
+    EXPECT_EQ(state.UserList, std::vector<std::string>{"lee"});
+    EXPECT_FALSE(HasSection("kim"));
+    EXPECT_EQ(w.eId->text(), QStringLiteral("lee-at-a"));
+    EXPECT_FALSE(ProgramEndRequested());
+}
+
+TEST_F(MainUser, UnlockingGoesOnAndCancellingTheLockEndsTheProgramWithoutAutostart) {
+    TFVorkey& w = StartAsKim(false);
+    ASSERT_TRUE(TConfig(state).SetAutoStart());
+    ASSERT_TRUE(AutoStartEntryExists());
+
+    log.answers.push_back([](QDialog& dialog) {
+        auto& lock = dynamic_cast<TfLock&>(dialog);
+        lock.ePwd->setText(QStringLiteral("pw"));
+        lock.btnOkayClick();
+        return lock.result();
+    });
+    w.ActionLock->trigger();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(AutoStartEntryExists());
+    EXPECT_FALSE(ProgramEndRequested());
+
+    log.answers.push_back(Cancel());
+    w.ActionLockExecute();
+    EXPECT_FALSE(AutoStartEntryExists());
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_FALSE(w.isVisible());
+    // The settings are still saved when the window goes.
+    window.reset();
+    EXPECT_EQ(StoredLastUsedId(), "kim");
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// For the main window's tests: a temporary program home laid out as on a first start and a registry of
+// its own, a message recorder in place of the boxes, and desktop seams that answer the window's modal
+// dialogs from a queue, record what would be opened or dragged, and stand in for the notification area.
+#pragma once
+
+#include "uCodePage.h"
+#include "uConfig.h"
+#include "uDataOperation.h"
+#include "uFormTexts.h"
+#include "uMain.h"
+#include "uMessageService.h"
+#include "uNewUser.h"
+#include "uProgramEnd.h"
+#include "uProgramHome.h"
+#include "uStart.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FakeTray : public TrayIconHost {
+public:
+    explicit FakeTray(bool* shown) : shown_(shown) {}
+    void Show(const QIcon&, const QString& tip, QMenu*) override {
+        *shown_ = true;
+        tip_ = tip;
+    }
+    void Remove() override { *shown_ = false; }
+    bool Shown() const override { return *shown_; }
+    void SetTip(const QString& tip) override { tip_ = tip; }
+
+private:
+    bool* shown_;
+    QString tip_;
+};
+
+using DialogAnswer = std::function<int(QDialog&)>;
+
+// What the seams saw. Owned by the test, so that it outlives the window.
+struct SeamLog {
+    std::deque<DialogAnswer> answers; // one per modal dialog, front first; none left answers Rejected
+    std::vector<std::string> dialogs; // object names of the dialogs run, in order
+    std::vector<QString> urls;        // opened with the default handler
+    std::vector<std::string> browsed; // opened in the web browser
+    std::vector<QString> dragged;     // texts dragged out
+    bool trayShown = false;
+    bool trayAvailable = true;
+};
+
+class FakeSeams : public MainSeams {
+public:
+    explicit FakeSeams(SeamLog& log) : log_(log) {}
+    int Exec(QDialog& dialog) override {
+        log_.dialogs.push_back(dialog.objectName().toStdString());
+        if (log_.answers.empty())
+            return QDialog::Rejected;
+        DialogAnswer answer = std::move(log_.answers.front());
+        log_.answers.pop_front();
+        return answer(dialog);
+    }
+    void OpenUrl(const QUrl& url) override { log_.urls.push_back(url.toString()); }
+    void OpenInBrowser(const std::string& address) override { log_.browsed.push_back(address); }
+    bool TrayAvailable() const override { return log_.trayAvailable; }
+    std::unique_ptr<TrayIconHost> CreateTrayIcon() override { return std::make_unique<FakeTray>(&log_.trayShown); }
+    void DragText(QWidget*, const QString& text) override { log_.dragged.push_back(text); }
+
+private:
+    SeamLog& log_;
+};
+
+// UTF-8 source text as code-page bytes.
+inline std::string Cp(const char* utf8) {
+    return CodePage::Current().FromUtf8(utf8).value();
+}
+
+// Answers the new-user dialog as a user filling it in and pressing OK would.
+inline DialogAnswer NewUserAnswer(std::string id, std::string name, std::string password) {
+    return [=](QDialog& dialog) {
+        auto& form = dynamic_cast<TFNewUser&>(dialog);
+        form.eUserId->setText(ToQString(id));
+        form.eUserName->setText(ToQString(name));
+        form.eUserPwd->setText(ToQString(password));
+        form.eUserRepwd->setText(ToQString(password));
+        form.btnOkayClick();
+        return form.result();
+    };
+}
+
+// Answers the login dialog with an ID and a password and OK.
+inline DialogAnswer LoginAnswer(std::string id, std::string password) {
+    return [=](QDialog& dialog) {
+        auto& form = dynamic_cast<TFStart&>(dialog);
+        form.cbUserId->setEditText(ToQString(id));
+        form.eUserPwd->setText(ToQString(password));
+        form.btnOkayClick();
+        return form.result();
+    };
+}
+
+inline DialogAnswer Cancel() {
+    return [](QDialog&) { return static_cast<int>(QDialog::Rejected); };
+}
+
+struct SiteSpec {
+    std::string url, id, pwd, description;
+    bool noPopup = false;
+};
+
+class MainWinTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vorkey-mainwin-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        temp_ = pattern;
+        savedHome_ = Saved("VORKEY_HOME");
+        savedConfig_ = Saved("XDG_CONFIG_HOME");
+        ::setenv("VORKEY_HOME", (temp_ / "home/").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (temp_ / "config").c_str(), 1);
+        ASSERT_TRUE(PrepareProgramHome());
+        SetMessageService(&messages);
+        ResetProgramEnd();
+    }
+
+    void TearDown() override {
+        window.reset();
+        ResetProgramEnd();
+        SetMessageService(nullptr);
+        Restore("VORKEY_HOME", savedHome_);
+        Restore("XDG_CONFIG_HOME", savedConfig_);
+        std::error_code ec;
+        std::filesystem::remove_all(temp_, ec);
+    }
+
+    // Creates the window; its construction runs the start-up sequence.
+    TFVorkey& Start() {
+        window = std::make_unique<TFVorkey>(state, std::make_unique<FakeSeams>(log));
+        return *window;
+    }
+
+    // Registers a user with a data file holding `sites`; `adjust` may change the settings first.
+    // With `autoLogin`, the user is the last-used one and the password is stored for the next start.
+    void MakeUser(const std::string& id, const std::string& password, const std::vector<SiteSpec>& sites = {},
+                  const std::function<void(RecConfig&)>& adjust = {}, bool autoLogin = false) {
+        LoginState s;
+        s.UserInfo.Id = id;
+        s.UserInfo.Pwd = password;
+        s.Config.Name = "Name of " + id;
+        TConfig config(s);
+        config.SetDefault(s.Config);
+        if (adjust)
+            adjust(s.Config);
+        s.DataFilePath = s.MakeDataFilePath();
+        TDataOperation data(s);
+        ASSERT_TRUE(data.CreateDataFile());
+        for (const SiteSpec& spec : sites) {
+            std::unique_ptr<RecSite> site = NewSite();
+            site->setUrl(spec.url);
+            site->setId(spec.id);
+            site->setPwd(spec.pwd);
+            site->setDescription(spec.description);
+            site->NoPopup = spec.noPopup ? 1 : 0;
+            s.SiteTable.Append(std::move(site));
+        }
+        ASSERT_TRUE(data.SaveData());
+        ASSERT_TRUE(config.SaveConfig(s.Config));
+        if (autoLogin) {
+            ASSERT_TRUE(config.WriteLastUsedId());
+            ASSERT_TRUE(config.WriteAutoPassword(password));
+        }
+    }
+
+    // The settings a fresh state reads for `id`.
+    RecConfig StoredConfig(const std::string& id) {
+        LoginState s;
+        s.UserInfo.Id = id;
+        TConfig(s).LoadConfig(s.Config);
+        return s.Config;
+    }
+    std::string StoredLastUsedId() {
+        LoginState s;
+        return TConfig(s).ReadLastUsedId();
+    }
+    std::string StoredAutoPassword() {
+        LoginState s;
+        return TConfig(s).ReadAutoPassword();
+    }
+    std::string Home() const { return ProgramHome(); }
+
+    // The keys of the messages shown so far.
+    std::vector<std::string> MessageKeys() const {
+        std::vector<std::string> keys;
+        for (const MessageRequest& m : messages.shown)
+            keys.push_back(m.key);
+        return keys;
+    }
+
+    static std::optional<std::string> Saved(const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    static void Restore(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+
+    std::filesystem::path temp_;
+    std::optional<std::string> savedHome_, savedConfig_;
+    MessageRecorder messages;
+    SeamLog log;
+    LoginState state;
+    std::unique_ptr<TFVorkey> window;
+};

@@ -1,0 +1,358 @@
+// The main window's start-up, its current-site panel, its size and hiding rules, its destruction and
+// its commands.
+#include "MainWinFixture.h"
+
+#include "uMainStatusBar.h"
+#include "uTextDrag.h"
+#include "uTextFit.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QToolButton>
+
+#include <filesystem>
+
+namespace {
+
+const SiteSpec SiteA{"http://a.example/login", "ann", "s3cret", "Site A"};
+const SiteSpec SiteEmpty{"http://empty.example/", "", "", "Nothing stored", true};
+
+TEST_F(MainWinTest, FirstRunCreatesTheUserAndShowsTheWindowBesideTheTrayIcon) {
+    log.answers.push_back(NewUserAnswer("kim", Cp("김철수"), "pw"));
+    TFVorkey& w = Start();
+
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"FNewUser"});
+    EXPECT_EQ(MessageKeys(), std::vector<std::string>{"msgInfoSuccess"});
+    ASSERT_TRUE(state.LoggedIn());
+    EXPECT_TRUE(std::filesystem::exists(Home() + "UserData/kim.pwd"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(log.trayShown);
+    EXPECT_TRUE(w.CloseToTray);
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::Tool)); // no task-bar button
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(w.width(), MainWindowWidth);
+    EXPECT_EQ(w.height(), MainWindowHeight);
+    EXPECT_FALSE(w.Timer->isActive());
+    // The login text came from the new-user dialog; the mode and the address from the settings.
+    EXPECT_NE(w.StatusBar->Panel(0)->text().indexOf(QStringLiteral("kim")), -1);
+    EXPECT_EQ(FromQString(w.StatusBar->Panel(1)->text()), Cp("자동모드"));
+    EXPECT_EQ(FromQString(w.eCurURL->text()), "http://www.vorkey.example/");
+    EXPECT_EQ(FromQString(w.sBtnSelSite->toolTip()), Cp("사이트 정보가 없습니다."));
+    EXPECT_FALSE(w.btnFill->isEnabled());
+    EXPECT_FALSE(ProgramEndRequested());
+}
+
+TEST_F(MainWinTest, CancelledFirstRunLeavesTheWindowHiddenAndNobodyLoggedIn) {
+    log.answers.push_back(Cancel());
+    TFVorkey& w = Start();
+    EXPECT_FALSE(state.LoggedIn());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(log.trayShown);
+    EXPECT_FALSE(std::filesystem::exists(Home() + "UserData/kim.pwd"));
+}
+
+TEST_F(MainWinTest, AutomaticLoginWithTheStoredPasswordNeedsNoDialog) {
+    MakeUser("kim", "pw", {SiteA}, {}, true);
+    TFVorkey& w = Start();
+    EXPECT_TRUE(log.dialogs.empty());
+    ASSERT_TRUE(state.LoggedIn());
+    EXPECT_EQ(state.SiteTable.Count(), 1);
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MainWinTest, AutomaticLoginFailingAtTheDataFileClearsThePasswordAndAsksForALogin) {
+    MakeUser("kim", "pw", {SiteA});
+    MakeUser("lee", "other");
+    {
+        LoginState s;
+        s.UserInfo.Id = "kim";
+        TConfig config(s);
+        config.WriteLastUsedId();
+        config.WriteAutoPassword("no longer right");
+    }
+    bool checked = false;
+    log.answers.push_back([&](QDialog& dialog) {
+        // By the time the dialog opens, the stored password is gone and nobody is logged in.
+        EXPECT_EQ(StoredAutoPassword(), "");
+        EXPECT_FALSE(state.LoggedIn());
+        checked = true;
+        return LoginAnswer("kim", "pw")(dialog);
+    });
+    TFVorkey& w = Start();
+
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"FStart"});
+    ASSERT_TRUE(state.LoggedIn());
+    EXPECT_EQ(state.UserInfo.Id, "kim");
+    EXPECT_TRUE(w.isVisible());
+}
+
+// ---- The current-site panel --------------------------------------------------------------------
+
+struct PanelCase {
+    const char* name;
+    const char* address;
+    bool automatic;
+    bool found;
+    const char* id;
+    const char* caption; // UTF-8
+    bool fill;
+    bool noPopup;
+};
+
+class MainWinPanel : public MainWinTest, public ::testing::WithParamInterface<PanelCase> {};
+
+TEST_P(MainWinPanel, ShowsTheSiteThatMatchesTheAddress) {
+    const PanelCase& c = GetParam();
+    MakeUser("kim", "pw", {SiteA, SiteEmpty, {"A.EXAMPLE", "dom", "key", "Domain of A"}},
+             [&](RecConfig& config) { config.Automatic = c.automatic; }, true);
+    TFVorkey& w = Start();
+    w.eCurURL->setText(QString::fromUtf8(c.address));
+
+    EXPECT_EQ(w.SiteFound, c.found);
+    EXPECT_EQ(FromQString(w.eId->text()), c.id);
+    EXPECT_EQ(FromQString(w.sBtnSelSite->toolTip()), Cp(c.caption));
+    EXPECT_EQ(w.sBtnSelSite->icon().cacheKey(), w.ImgListIcon[c.found ? 0 : 2].cacheKey());
+    EXPECT_EQ(w.btnFill->isEnabled(), c.fill);
+    EXPECT_EQ(w.SiteNoPopup, c.noPopup);
+    EXPECT_EQ(w.ePwd->echoMode(), QLineEdit::Password);
+    if (c.found) {
+        EXPECT_FALSE(w.eUrl->toolTip().isEmpty());
+        EXPECT_FALSE(w.eUrl->text().isEmpty());
+    } else {
+        EXPECT_TRUE(w.eUrl->toolTip().isEmpty());
+        EXPECT_TRUE(w.eUrl->text().isEmpty());
+        EXPECT_TRUE(w.ePwd->text().isEmpty());
+    }
+    EXPECT_FALSE(w.ActionSiteModi->isEnabled()); // the site editor is not wired yet
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainWinPanel,
+    ::testing::Values(
+        PanelCase{"ManualFound", "http://a.example/login", false, true, "ann", "Site A", true, false},
+        PanelCase{"AutomaticFoundLeavesFillToTheScan", "http://a.example/login", true, true, "ann", "Site A", false,
+                  false},
+        PanelCase{"ByDomainKey", "http://www.a.example/other", false, true, "dom", "Domain of A", true, false},
+        PanelCase{"EmptyIdAndPasswordManual", "http://empty.example/", false, true, "", "Nothing stored", false, true},
+        PanelCase{"EmptyIdAndPasswordAutomatic", "http://empty.example/", true, true, "", "Nothing stored", false,
+                  true},
+        PanelCase{"NoSite", "http://elsewhere.example/", false, false, "", "사이트 정보가 없습니다.", false, false}),
+    [](const ::testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MainWinTest, PanelShowsTheFullAddressAsHintAndAShortenedOneThatFits) {
+    const std::string longUrl = "http://a.example/" + std::string(300, 'x');
+    MakeUser("kim", "pw", {{longUrl, "ann", "pw", "Long"}}, {}, true);
+    TFVorkey& w = Start();
+    w.eCurURL->setText(QString::fromStdString(longUrl));
+    ASSERT_TRUE(w.SiteFound);
+    EXPECT_EQ(FromQString(w.eUrl->toolTip()), longUrl);
+    EXPECT_TRUE(w.eUrl->text().endsWith(QStringLiteral("...")));
+    EXPECT_LE(QFontMetrics(w.font()).horizontalAdvance(w.eUrl->text()), w.eUrl->width());
+}
+
+TEST_F(MainWinTest, SiteCaptionIsFittedToTheButtonAndPaddedWithBlanks) {
+    MakeUser("kim", "pw", {}, {}, true);
+    TFVorkey& w = Start();
+    const QFontMetrics metrics(w.font());
+    const int room = w.sBtnSelSite->width() - 20;
+
+    const std::string longText = Cp("아주 긴 사이트 설명이 버튼의 폭을 훨씬 넘어갑니다 정말로 길어요");
+    w.SetSiteCaption(longText, 0);
+    EXPECT_EQ(FromQString(w.sBtnSelSite->toolTip()), longText);
+    const QString fitted = w.sBtnSelSite->text();
+    EXPECT_TRUE(fitted.trimmed().endsWith(QStringLiteral("...")));
+    EXPECT_LE(metrics.horizontalAdvance(fitted), room);
+
+    w.SetSiteCaption("Mail", 2);
+    const QString padded = w.sBtnSelSite->text();
+    EXPECT_TRUE(padded.startsWith(QStringLiteral("Mail ")));
+    EXPECT_TRUE(padded.mid(4).trimmed().isEmpty());
+    EXPECT_LE(metrics.horizontalAdvance(padded), room);
+    EXPECT_GT(metrics.horizontalAdvance(padded + QLatin1Char(' ')), room);
+    EXPECT_EQ(w.sBtnSelSite->icon().cacheKey(), w.ImgListIcon[2].cacheKey());
+}
+
+// ---- Showing, hiding, ending -------------------------------------------------------------------
+
+TEST_F(MainWinTest, CloseAndMinimizeHideIntoTheTrayAndExitEndsTheProgram) {
+    MakeUser("kim", "pw", {}, [](RecConfig& c) { c.StayOnTop = false; }, true);
+    TFVorkey& w = Start();
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    EXPECT_FALSE(w.close());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(w.HiddenToTray);
+    EXPECT_FALSE(ProgramEndRequested());
+
+    w.TrayIconClick(TrayClick::Left);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.HiddenToTray);
+    EXPECT_EQ(w.width(), MainWindowWidth);
+
+    w.setWindowState(Qt::WindowMinimized);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(w.HiddenToTray);
+
+    w.pmnSiteInfoClick();
+    EXPECT_TRUE(w.isVisible());
+    w.TrayIconClick(TrayClick::Right);
+    EXPECT_FALSE(w.pmnSiteInfo->isEnabled()); // the window is already shown
+
+    w.ActionExit->trigger();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(ProgramEndRequested());
+}
+
+TEST_F(MainWinTest, WithoutANotificationAreaTheWindowKeepsItsTaskBarButtonAndMinimizes) {
+    log.trayAvailable = false;
+    MakeUser("kim", "pw", {}, {}, true);
+    TFVorkey& w = Start();
+    EXPECT_FALSE(w.windowFlags().testFlag(Qt::Tool));
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.isMinimized());
+    EXPECT_FALSE(ProgramEndRequested());
+}
+
+TEST_F(MainWinTest, DestructionSavesTheSettingsWithThePlaceAndTheLastUsedId) {
+    MakeUser("kim", "pw", {}, {}, true);
+    MakeUser("lee", "other");
+    {
+        LoginState s;
+        s.UserInfo.Id = "lee";
+        TConfig(s).WriteLastUsedId(); // someone else last; the automatic login still takes kim's password
+    }
+    log.answers.push_back(LoginAnswer("kim", "pw"));
+    TFVorkey& w = Start();
+    ASSERT_TRUE(state.LoggedIn());
+    w.move(37, 55);
+    state.Config.DefaultUrl = "http://changed.example/";
+    window.reset();
+
+    const RecConfig saved = StoredConfig("kim");
+    EXPECT_EQ(saved.WinPosLeft, 37);
+    EXPECT_EQ(saved.WinPosTop, 55);
+    EXPECT_EQ(saved.WinPosWidth, MainWindowWidth);
+    EXPECT_EQ(saved.DefaultUrl, "http://changed.example/");
+    EXPECT_EQ(StoredLastUsedId(), "kim");
+    EXPECT_EQ(state.SiteTable.Count(), 0);
+}
+
+TEST_F(MainWinTest, DestructionWithNobodyLoggedInWritesNothing) {
+    MakeUser("kim", "pw", {}, [](RecConfig& c) { c.WinPosLeft = 11; }, true);
+    {
+        LoginState s;
+        TConfig(s).WriteAutoPassword("wrong");
+    }
+    log.answers.push_back(Cancel());
+    Start();
+    ASSERT_FALSE(state.LoggedIn());
+    window.reset();
+    EXPECT_EQ(StoredConfig("kim").WinPosLeft, 11);
+}
+
+// ---- Dragging the ID and the password out ------------------------------------------------------
+
+TEST(TextDrag, StartsOnlyWithOneOfLeftOrRightAndNoModifierFrom10Pixels) {
+    const QPoint start(20, 20);
+    struct Case {
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        QPoint now;
+        bool starts;
+    } cases[] = {
+        {Qt::LeftButton, Qt::NoModifier, {29, 29}, false},
+        {Qt::LeftButton, Qt::NoModifier, {30, 20}, true},
+        {Qt::LeftButton, Qt::NoModifier, {20, 10}, true},
+        {Qt::RightButton, Qt::NoModifier, {11, 20}, false},
+        {Qt::RightButton, Qt::NoModifier, {10, 20}, true},
+        {Qt::LeftButton | Qt::RightButton, Qt::NoModifier, {40, 40}, false},
+        {Qt::MiddleButton, Qt::NoModifier, {40, 40}, false},
+        {Qt::NoButton, Qt::NoModifier, {40, 40}, false},
+        {Qt::LeftButton, Qt::ControlModifier, {40, 40}, false},
+        {Qt::LeftButton, Qt::ShiftModifier, {40, 40}, false},
+        {Qt::RightButton, Qt::AltModifier, {40, 40}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TextDragStarts(c.buttons, c.modifiers, start, c.now), c.starts)
+            << "to (" << c.now.x() << ", " << c.now.y() << ")";
+}
+
+TEST_F(MainWinTest, DraggingThePasswordGivesItInClear) {
+    MakeUser("kim", "pw", {SiteA}, {}, true);
+    TFVorkey& w = Start();
+    w.eCurURL->setText(QString::fromStdString(SiteA.url));
+    w.EditMouseDown(w.ePwd, QPoint(5, 5));
+    EXPECT_FALSE(w.EditMouseMove(w.ePwd, QPoint(14, 14), Qt::LeftButton, Qt::NoModifier));
+    EXPECT_TRUE(log.dragged.empty());
+    EXPECT_TRUE(w.EditMouseMove(w.ePwd, QPoint(15, 5), Qt::LeftButton, Qt::NoModifier));
+    w.EditMouseDown(w.eId, QPoint(5, 5));
+    EXPECT_TRUE(w.EditMouseMove(w.eId, QPoint(5, 15), Qt::RightButton, Qt::NoModifier));
+    EXPECT_EQ(log.dragged, (std::vector<QString>{QStringLiteral("s3cret"), QStringLiteral("ann")}));
+}
+
+// ---- Commands ----------------------------------------------------------------------------------
+
+TEST_F(MainWinTest, HelpAndTheMakersPagesOpenWhereTheyBelong) {
+    MakeUser("kim", "pw", {}, {}, true);
+    TFVorkey& w = Start();
+    w.mnHelpClick();
+    w.mnHomePageClick();
+    w.mnNoticeClick();
+    w.mnCommentClick();
+    EXPECT_EQ(log.urls, (std::vector<QString>{
+                            QUrl::fromLocalFile(QString::fromStdString(Home() + "vorkey_help.html")).toString(),
+                            QStringLiteral("http://www.vorkey.example/support/write.asp?table=vorkey")}));
+    EXPECT_EQ(log.browsed, (std::vector<std::string>{"http://www.vorkey.example/",
+                                                     "http://www.vorkey.example/news/list.asp?table=vorkey_news"}));
+    EXPECT_FALSE(w.mnNotice->isVisible());
+}
+
+TEST_F(MainWinTest, PasswordsAreShownInClearOnlyAfterTheMasterPassword) {
+    MakeUser("kim", "pw", {SiteA}, {}, true);
+    TFVorkey& w = Start();
+    ASSERT_TRUE(w.mnHide->isChecked());
+
+    log.answers.push_back(Cancel());
+    w.mnHide->trigger();
+    EXPECT_TRUE(w.mnHide->isChecked());
+    EXPECT_EQ(w.ePwd->echoMode(), QLineEdit::Password);
+
+    log.answers.push_back([](QDialog& dialog) { return static_cast<int>(QDialog::Accepted); });
+    w.mnHide->trigger();
+    EXPECT_FALSE(w.mnHide->isChecked());
+    EXPECT_EQ(w.ePwd->echoMode(), QLineEdit::Normal);
+
+    w.mnHide->trigger(); // hiding again asks nothing
+    EXPECT_TRUE(w.mnHide->isChecked());
+    EXPECT_EQ(w.ePwd->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(log.dialogs, (std::vector<std::string>{"FPassword", "FPassword"}));
+}
+
+TEST_F(MainWinTest, StatusBarLocksOnItsLeftPartAndSwitchesTheModeOnItsRight) {
+    MakeUser("kim", "pw", {}, {}, true);
+    TFVorkey& w = Start();
+    const int left = w.StatusBar->mapToGlobal(QPoint(0, 0)).x();
+
+    log.answers.push_back([](QDialog&) { return static_cast<int>(QDialog::Accepted); });
+    w.StatusBarClick(left + 149);
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"fLock"});
+    EXPECT_TRUE(w.isVisible());
+
+    w.StatusBarClick(left + 150);
+    EXPECT_FALSE(state.Config.Automatic);
+    EXPECT_FALSE(StoredConfig("kim").Automatic);
+    EXPECT_EQ(FromQString(w.StatusBar->Panel(1)->text()), Cp("수동모드"));
+    EXPECT_EQ(log.dialogs.size(), 1u);
+
+    w.StatusBarMouseMove(150);
+    EXPECT_TRUE(w.StatusBar->toolTip().startsWith(ToQString(Cp("모드변환")) + QLatin1Char('\n')));
+    w.StatusBarMouseMove(149);
+    EXPECT_TRUE(w.StatusBar->toolTip().startsWith(ToQString(Cp("잠금기능")) + QLatin1Char('\n')));
+}
+
+} // namespace
