@@ -2,6 +2,7 @@
 #include "uMain.h"
 
 #include "uDataOperation.h"
+#include "uSiteButton.h"
 #include "uTextFit.h"
 
 #include <QAction>
@@ -70,10 +71,8 @@ void TFVorkey::BuildPanel1() {
     sbtnGo->setIcon(QIcon(QStringLiteral(":/vorkey/icons/go.png")));
     sbtnGo->setToolTip(ToQString(DesignText("이동")));
     Bevel1 = Line(Panel1, QFrame::HLine);
-    sBtnSelSite = new QToolButton(Panel1);
-    sBtnSelSite->setAutoRaise(true);
+    sBtnSelSite = new SiteButton(Panel1);
     sBtnSelSite->setCursor(Qt::PointingHandCursor);
-    sBtnSelSite->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     sBtnSelSite->setText(ToQString(DesignText("사이트 정보를 찾을 수 없습니다")));
     sBtnReload = new QToolButton(Panel1);
     sBtnReload->setAutoRaise(true);
@@ -200,7 +199,7 @@ void TFVorkey::SetSiteCaption(const std::string& text, int icon) {
     const WidthMeasure measure = [&metrics](std::string_view bytes) {
         return metrics.horizontalAdvance(ToQString(bytes));
     };
-    const int width = sBtnSelSite->width() - 20;
+    const int width = sBtnSelSite->width() - SiteButton::CaptionLeft;
     const std::string fitted = FitToWidth(text, measure, width);
     sBtnSelSite->setText(ToQString(PadToWidth(fitted, measure, width, ' ')));
     if (icon >= 0 && icon < static_cast<int>(ImgListIcon.size()))
