@@ -13,7 +13,7 @@ bool ForceForegroundWindow(QWidget* window) {
     window->show();
     window->raise();
     window->activateWindow();
-    // The window system answers the activation as an event; let it arrive before asking.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // No events are processed here: the caller's handler goes on undisturbed. A window system that
+    // answers the activation later makes this false for now, though the window will come to the front.
     return window->isActiveWindow();
 }

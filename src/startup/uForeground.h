@@ -4,5 +4,5 @@
 class QWidget;
 
 // Restores the window when minimised, shows it, raises and activates it; answers whether it is the
-// active window afterwards.
+// active window afterwards (a window system that activates later answers false at first).
 bool ForceForegroundWindow(QWidget* window);
