@@ -30,7 +30,7 @@ TEST_F(MainIdle, InputResetsTheIdleCountButTheProgramsOwnEventsDoNot) {
     w.TimerTimer();
     w.TimerTimer();
     EXPECT_EQ(w.IdleTicks, 2);
-    QEvent own(QEvent::UpdateRequest);
+    QEvent own(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(&w, &own);
     EXPECT_EQ(w.IdleTicks, 2);
     QTest::mouseMove(w.eCurURL, QPoint(3, 3));

@@ -52,6 +52,19 @@ TEST_F(MainWinTest, CancelledFirstRunLeavesTheWindowHiddenAndNobodyLoggedIn) {
     EXPECT_FALSE(std::filesystem::exists(Home() + "UserData/kim.pwd"));
 }
 
+TEST_F(MainWinTest, WithoutTheSettingsFileTheProgramEndsAndNoDialogStaysOpen) {
+    MakeUser("kim", "pw", {}, {}, true);
+    std::filesystem::remove(Home() + "Vorkey.ini");
+    TFVorkey& w = Start();
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown[0].key, "msgErrorLoadIni");
+    EXPECT_EQ(messages.shown[0].flags, 16);
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_TRUE(log.dialogs.empty());
+    EXPECT_FALSE(state.LoggedIn());
+    EXPECT_FALSE(w.isVisible());
+}
+
 TEST_F(MainWinTest, AutomaticLoginWithTheStoredPasswordNeedsNoDialog) {
     MakeUser("kim", "pw", {SiteA}, {}, true);
     TFVorkey& w = Start();
