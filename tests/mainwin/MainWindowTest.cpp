@@ -114,6 +114,10 @@ struct PanelCase {
     bool noPopup;
 };
 
+void PrintTo(const PanelCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MainWinPanel : public MainWinTest, public ::testing::WithParamInterface<PanelCase> {};
 
 TEST_P(MainWinPanel, ShowsTheSiteThatMatchesTheAddress) {
