@@ -1,0 +1,239 @@
+// The page scan of TFBrowser: login forms, ID and password fields, and what each mode does with them.
+#include "uBrowser.h"
+
+#include "uCodePage.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace {
+
+// Only the letters A to Z change; every other character stays as it is, a double-byte character of
+// the code page included (its second byte may look like a letter).
+std::string LowerName(std::string text) {
+    const CodePage& codePage = CodePage::Current();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (codePage.IsLeadByte(byte))
+            ++i;
+        else if (byte >= 'A' && byte <= 'Z')
+            text[i] = static_cast<char>(byte - 'A' + 'a');
+    }
+    return text;
+}
+
+template <std::size_t N> bool ContainsAny(const std::string& text, const std::array<std::string_view, N>& words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&text](std::string_view word) { return text.find(word) != std::string::npos; });
+}
+
+constexpr std::array<std::string_view, 5> IdWords = {"id", "user", "log", "mail", "nick"};
+constexpr std::array<std::string_view, 3> PasswordWords = {"pw", "pa", "pin"};
+
+// Whether the element is of the type (compared exactly) and its lower-cased name holds one of the words.
+template <std::size_t N>
+std::optional<bool> FieldMatches(const std::shared_ptr<IHTMLInputElement>& element, std::string_view type,
+                                 const std::array<std::string_view, N>& words) {
+    std::string text;
+    if (!element || !element->Type(text))
+        return std::nullopt;
+    if (text != type)
+        return false;
+    if (!element->Name(text))
+        return std::nullopt;
+    return ContainsAny(LowerName(std::move(text)), words);
+}
+
+// Brackets one document's scan; EndScan runs on every way out.
+class ScanBracket {
+public:
+    explicit ScanBracket(const DocumentPtr& document) : document_(document), open_(document->BeginScan()) {}
+    ~ScanBracket() {
+        if (open_)
+            document_->EndScan();
+    }
+    ScanBracket(const ScanBracket&) = delete;
+    ScanBracket& operator=(const ScanBracket&) = delete;
+    bool Open() const { return open_; }
+
+private:
+    DocumentPtr document_;
+    bool open_;
+};
+
+} // namespace
+
+void TFBrowser::ScanBrowser(const BrowserPtr& browser, TScanMode mode) {
+    IdFound = false;
+    PwdFound = false;
+    if (browser) {
+        if (mode != smFill)
+            host_.SetFillEnabled(false);
+        UnknownPtr object;
+        if (browser->get_Document(object))
+            ScanDocument(QueryAs<IHTMLDocument2>(object), mode);
+    }
+    UpdateFillButton();
+}
+
+void TFBrowser::ScanDocument(const DocumentPtr& document, TScanMode mode) {
+    if (!document)
+        return;
+    ScanBracket bracket(document);
+    if (!bracket.Open())
+        return;
+    // A failure among the forms leaves the frames to be walked.
+    ScanForms(document, mode);
+    ScanFrames(document, mode);
+}
+
+void TFBrowser::ScanFrames(const DocumentPtr& document, TScanMode mode) {
+    std::shared_ptr<IHTMLFramesCollection2> frames;
+    std::int32_t count = 0;
+    if (!document->get_frames(frames) || !frames || !frames->get_length(count))
+        return;
+    std::shared_ptr<IOleContainer> container = QueryAs<IOleContainer>(document);
+    std::shared_ptr<IEnumUnknown> objects;
+    if (!container || !container->EnumObjects(objects) || !objects)
+        return;
+    // One round per frame the document counts; an embedded object that is no browser uses one up too.
+    for (std::int32_t round = 0; round < count; ++round) {
+        UnknownPtr object;
+        if (!objects->Next(object))
+            return;
+        BrowserPtr frame = QueryAs<IWebBrowser2>(object);
+        if (!frame)
+            continue;
+        UnknownPtr frameDocument;
+        if (!frame->get_Document(frameDocument))
+            return; // a frame that cannot be read ends this document's frames, not the enclosing walk
+        ScanDocument(QueryAs<IHTMLDocument2>(frameDocument), mode);
+    }
+}
+
+bool TFBrowser::ScanForms(const DocumentPtr& document, TScanMode mode) {
+    std::shared_ptr<IHTMLElementCollection> forms;
+    std::int32_t formCount = 0;
+    if (!document->get_forms(forms) || !forms || !forms->get_length(formCount))
+        return false;
+    for (std::int32_t c = 0; c < formCount; ++c) {
+        UnknownPtr object;
+        if (!document->get_forms(forms) || !forms || !forms->item(c, object))
+            return false;
+        std::shared_ptr<IHTMLFormElement> form = QueryAs<IHTMLFormElement>(object);
+        if (!form)
+            continue;
+        std::optional<bool> login = IsLoginForm(form);
+        if (!login)
+            return false;
+        if (!*login)
+            continue;
+        std::int32_t length = 0;
+        if (!form->Length(length))
+            return false;
+        for (std::int32_t i = 0; i < length; ++i) {
+            UnknownPtr item;
+            if (!form->Item(i, item))
+                return false;
+            std::shared_ptr<IHTMLInputElement> element = QueryAs<IHTMLInputElement>(item);
+            if (!element)
+                continue;
+            // AutoFill turns a detect scan of a stored site's page into a fill, for the rest of this
+            // document. Without a stored site there is nothing to fill in: the page is left alone.
+            if (mode == smDetect && host_.Settings().AutoFill && host_.SiteFound())
+                mode = smFill;
+            if (!ApplyMode(element, mode))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TFBrowser::ApplyMode(const std::shared_ptr<IHTMLInputElement>& element, TScanMode mode) {
+    std::optional<bool> isId = IsIdField(element);
+    if (!isId)
+        return false;
+    if (*isId) {
+        switch (mode) {
+        case smDetect:
+            IdFound = true;
+            break;
+        case smFill:
+            if (!element->SetValue(host_.SiteId()))
+                return false;
+            break;
+        case smCapture: {
+            std::string value;
+            if (!element->Value(value))
+                return false;
+            CapturedId = value;
+            break;
+        }
+        }
+    }
+    std::optional<bool> isPassword = IsPasswordField(element);
+    if (!isPassword)
+        return false;
+    if (*isPassword) {
+        switch (mode) {
+        case smDetect:
+            PwdFound = true;
+            break;
+        case smFill:
+            if (!element->SetValue(host_.SitePwd()))
+                return false;
+            break;
+        case smCapture: {
+            std::string value;
+            if (!element->Value(value))
+                return false;
+            CapturedPwd = value;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+std::optional<bool> TFBrowser::IsLoginForm(const std::shared_ptr<IHTMLFormElement>& form) {
+    std::shared_ptr<IHTMLElementCollection> elements;
+    if (!form || !form->Elements(elements))
+        return std::nullopt;
+    if (!elements)
+        return false;
+    std::int32_t length = 0;
+    if (!elements->get_length(length))
+        return std::nullopt;
+    int textFields = 0;
+    for (std::int32_t i = 0; i < length; ++i) {
+        UnknownPtr item;
+        if (!elements->item(i, item))
+            return std::nullopt;
+        std::shared_ptr<IHTMLInputElement> element = QueryAs<IHTMLInputElement>(item);
+        if (!element)
+            continue;
+        std::string type;
+        if (!element->Type(type))
+            return std::nullopt;
+        if (type == "text" && ++textFields > 2)
+            return false;
+    }
+    return true;
+}
+
+std::optional<bool> TFBrowser::IsIdField(const std::shared_ptr<IHTMLInputElement>& element) {
+    return FieldMatches(element, "text", IdWords);
+}
+
+std::optional<bool> TFBrowser::IsPasswordField(const std::shared_ptr<IHTMLInputElement>& element) {
+    return FieldMatches(element, "password", PasswordWords);
+}
+
+void TFBrowser::UpdateFillButton() {
+    if (!host_.SiteFound() || !IdFound || !PwdFound)
+        return;
+    host_.SetFillEnabled(true);
+    if (!host_.SiteNoPopup())
+        host_.PopUpForFill();
+}

@@ -1,0 +1,184 @@
+// Capturing the login a user submits on a site that is not stored.
+#include "FakeTrackerHost.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+using Shown = std::array<std::string, 4>; // URL, description, ID, password as the editor got them
+
+// The tracker in automatic mode on one browser, and the main window's side of the captured message:
+// ignored while an editor is open; the editor is shown only with an ID and a password, and then the
+// captured strings are cleared.
+struct CaptureRig {
+    CaptureRig() {
+        rig.host.AddSite("http://stored.example/", "alice", "pw");
+        rig.host.receiver.onCaptured = [this] {
+            TFBrowser& t = *rig.tracker;
+            if (rig.host.editorOpen || t.CapturedId.empty() || t.CapturedPwd.empty())
+                return;
+            editors.push_back({t.CapturedUrl, t.CapturedTitle, t.CapturedId, t.CapturedPwd});
+            t.CapturedUrl.clear();
+            t.CapturedTitle.clear();
+            t.CapturedId.clear();
+            t.CapturedPwd.clear();
+        };
+    }
+    TFBrowser& StartOn(const MemoryDocumentPtr& page) {
+        browser = rig.model.AddBrowser(page);
+        return rig.Start();
+    }
+    // Leaves the page for another one and lets the main window's event loop run.
+    void Leave(const MemoryDocumentPtr& next = PlainPage("http://next.example/")) {
+        rig.model.Navigate(browser, next);
+        Deliver();
+    }
+    void Deliver() { QCoreApplication::sendPostedEvents(&rig.host.receiver); }
+    Shown Captured() const {
+        const TFBrowser& t = *rig.tracker;
+        return {t.CapturedUrl, t.CapturedTitle, t.CapturedId, t.CapturedPwd};
+    }
+
+    TrackerRig rig;
+    MemoryBrowserPtr browser;
+    std::vector<Shown> editors;
+};
+
+class Capture : public ::testing::Test, protected CaptureRig {};
+
+TEST_F(Capture, ALoginOnASiteThatIsNotStoredIsOfferedForStoring) {
+    TFBrowser& t = StartOn(LoginPage("http://shop.example/login", "Shop login", "bob", "pw1"));
+    rig.model.RaiseBeforeNavigate2(browser);
+    // Posted, not sent: nothing reaches the main window while the browser's call runs.
+    EXPECT_EQ(rig.host.receiver.received, 0);
+    EXPECT_EQ(Captured(), (Shown{"http://shop.example/login", "Shop login", "bob", "pw1"}));
+    EXPECT_FALSE(rig.host.fillEnabled);
+
+    Deliver();
+    EXPECT_EQ(rig.host.receiver.types, std::vector<int>{1027});
+    EXPECT_EQ(editors, std::vector<Shown>{(Shown{"http://shop.example/login", "Shop login", "bob", "pw1"})});
+    EXPECT_EQ(Captured(), (Shown{"", "", "", ""}));
+    EXPECT_FALSE(t.IdFound || t.PwdFound);
+}
+
+TEST_F(Capture, EarlierValuesStayUntilOverwritten) {
+    StartOn(LoginPage("http://shop.example/login", "Shop", "bob", ""));
+    // The password was left empty: no editor, the ID stays captured.
+    Leave(PlainPage("http://shop.example/help", "Help"));
+    EXPECT_EQ(rig.host.receiver.received, 1);
+    EXPECT_TRUE(editors.empty());
+    EXPECT_EQ(Captured(), (Shown{"http://shop.example/login", "Shop", "bob", ""}));
+
+    // A page without a login form: the message still goes; address and title are the new page's.
+    Leave(MakeDocument("http://shop.example/pin", "PIN", {MakeForm({MakeElement("password", "pin", "1234")})}));
+    EXPECT_EQ(rig.host.receiver.received, 2);
+    EXPECT_TRUE(editors.empty());
+    EXPECT_EQ(Captured(), (Shown{"http://shop.example/help", "Help", "bob", ""}));
+
+    // A page with only a password field completes the pair.
+    Leave(PlainPage("http://shop.example/bye"));
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_EQ(editors[0], (Shown{"http://shop.example/pin", "PIN", "bob", "1234"}));
+    EXPECT_EQ(Captured(), (Shown{"", "", "", ""}));
+}
+
+TEST(CaptureOff, NothingIsCapturedWhen) {
+    struct Case {
+        const char* label;
+        std::function<void(CaptureRig&)> setUp;
+    };
+    const Case cases[] = {
+        {"the page is a stored site",
+         [](CaptureRig& c) { c.browser->document = LoginPage("http://stored.example/", "", "x", "y"); }},
+        {"the current page is a stored site, another browser navigates",
+         [](CaptureRig& c) {
+             c.rig.model.BringToFront(c.rig.model.AddBrowser(LoginPage("http://stored.example/"))->window);
+         }},
+        {"capturing is switched off", [](CaptureRig& c) { c.rig.host.state.Config.Login = false; }},
+        {"a site editor is open", [](CaptureRig& c) { c.rig.host.editorOpen = true; }},
+        {"the browser shows no HTML page",
+         [](CaptureRig& c) { c.browser = c.rig.model.AddBrowser(nullptr, TBrowserView::Folder); }},
+        {"the page cannot be read", [](CaptureRig& c) { c.browser->failing = {"Document"}; }},
+        {"its address cannot be read", [](CaptureRig& c) { c.browser->Html()->failing = {"URL"}; }},
+    };
+    for (const Case& c : cases) {
+        CaptureRig fixture;
+        fixture.browser = fixture.rig.model.AddBrowser(LoginPage("http://shop.example/", "Shop", "bob", "pw1"));
+        c.setUp(fixture);
+        fixture.rig.Start();
+        fixture.rig.host.fillEnabled = true;
+        fixture.rig.model.RaiseBeforeNavigate2(fixture.browser);
+        fixture.Deliver();
+        EXPECT_EQ(fixture.rig.host.receiver.received, 0) << c.label;
+        EXPECT_EQ(fixture.Captured(), (Shown{"", "", "", ""})) << c.label;
+        EXPECT_FALSE(fixture.rig.host.fillEnabled) << c.label; // every navigation disables Fill
+    }
+}
+
+TEST_F(Capture, ManualModeReceivesNoNavigation) {
+    rig.host.state.Config.Automatic = false;
+    StartOn(LoginPage("http://shop.example/", "Shop", "bob", "pw1"));
+    Leave();
+    EXPECT_EQ(rig.host.receiver.received, 0);
+    EXPECT_EQ(Captured(), (Shown{"", "", "", ""}));
+}
+
+TEST_F(Capture, AFailureInTheMiddleKeepsWhatWasRead) {
+    // The title cannot be read: the address is taken, no message.
+    StartOn(LoginPage("http://shop.example/", "Shop", "bob", "pw1"));
+    browser->Html()->failing = {"title"};
+    rig.model.RaiseBeforeNavigate2(browser);
+    Deliver();
+    EXPECT_EQ(rig.host.receiver.received, 0);
+    EXPECT_EQ(Captured(), (Shown{"http://shop.example/", "", "", ""}));
+
+    // The password's value cannot be read: the scan stops, the message still goes.
+    browser->Html()->failing.clear();
+    ElementOf(browser->Html(), 0, 1)->failing = {"Value"};
+    rig.model.RaiseBeforeNavigate2(browser);
+    Deliver();
+    EXPECT_EQ(rig.host.receiver.received, 1);
+    EXPECT_EQ(Captured(), (Shown{"http://shop.example/", "Shop", "bob", ""}));
+}
+
+TEST_F(Capture, AFrameNavigatingCapturesTheWholePage) {
+    auto frame = MakeFrame(LoginPage("http://login.shop.example/", "inner", "bob", "pw1"));
+    StartOn(MakeDocument("http://shop.example/", "Shop", {}, {MakeFrame(PlainPage("http://menu.example/")), frame}));
+    rig.model.RaiseBeforeNavigate2(browser, false, "main");
+    Deliver();
+    EXPECT_EQ(editors, std::vector<Shown>{(Shown{"http://shop.example/", "Shop", "bob", "pw1"})});
+}
+
+TEST_F(Capture, AFrozenCopyOfTheLeftPageIsRead) {
+    // The live page cannot be read while the navigation runs; the provider hands a copy as it was left.
+    StartOn(LoginPage("http://shop.example/", "Shop", "bob", "pw1"));
+    browser->failing = {"Document"};
+    rig.model.RaiseBeforeNavigate2(browser, true);
+    Deliver();
+    EXPECT_EQ(editors, std::vector<Shown>{(Shown{"http://shop.example/", "Shop", "bob", "pw1"})});
+
+    // The copy is a copy: it cannot be written, and later changes to the page do not reach it.
+    auto copy = LoginPage("http://shop.example/", "Shop", "bob", "pw1")->FrozenCopy();
+    EXPECT_FALSE(copy->forms[0]->elements[0]->SetValue("x"));
+    auto live = LoginPage("http://shop.example/", "Shop", "bob", "pw1");
+    auto before = live->FrozenCopy();
+    ElementOf(live, 0, 0)->value = "changed";
+    EXPECT_EQ(before->forms[0]->elements[0]->value, "bob");
+}
+
+TEST_F(Capture, ASecondLoginWhileTheEditorIsOpenIsNotCaptured) {
+    StartOn(LoginPage("http://shop.example/", "Shop", "bob", "pw1"));
+    rig.model.RaiseBeforeNavigate2(browser); // the first login: its message waits in the queue
+    rig.host.editorOpen = true;              // the editor opened from somewhere else meanwhile
+    browser->document = LoginPage("http://mail.example/", "Mail", "carol", "pw2");
+    rig.model.RaiseBeforeNavigate2(browser);
+    Deliver();
+    // The message that arrives while the editor is open is ignored; the values stay.
+    EXPECT_EQ(rig.host.receiver.received, 1);
+    EXPECT_TRUE(editors.empty());
+    EXPECT_EQ(Captured(), (Shown{"http://shop.example/", "Shop", "bob", "pw1"}));
+}
+
+} // namespace
