@@ -11,8 +11,8 @@
 // - Collections keep their order for the length of one scan.
 // - A scan of a document is bracketed by BeginScan and EndScan on that document. A provider may answer
 //   everything read in between from one snapshot taken at BeginScan, and may hold back the values
-//   written in between and apply them together at EndScan. A document whose BeginScan fails is not
-//   scanned.
+//   written in between and apply them together at EndScan. Brackets may nest; the outermost pair
+//   counts. A document whose BeginScan fails is not scanned.
 // - While a browser raises BeforeNavigate2, its document is the page being left. A provider that
 //   cannot read the page at that moment answers a frozen copy of it, taken as the user left it; such a
 //   copy can be read but not written.
