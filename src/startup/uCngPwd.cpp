@@ -7,6 +7,7 @@
 #include "uFormSupport.h"
 
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -150,4 +151,11 @@ void TFCngPwd::keyPressEvent(QKeyEvent* event) {
     if (FormKeyDown(this, event->key()))
         return;
     QDialog::keyPressEvent(event);
+}
+
+// The dialog opens centred on the desktop.
+void TFCngPwd::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreOnScreen(this);
 }

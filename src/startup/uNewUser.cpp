@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -214,4 +215,11 @@ void TFNewUser::keyPressEvent(QKeyEvent* event) {
     if (FormKeyDown(this, event->key()))
         return;
     QDialog::keyPressEvent(event);
+}
+
+// The dialog opens centred on the desktop.
+void TFNewUser::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        CentreOnScreen(this);
 }

@@ -3,7 +3,9 @@
 #include "uRegistry.h"
 
 #include <QLineEdit>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -34,6 +36,13 @@ protected:
         return registry.ReadBinary("Password").value_or("absent");
     }
 };
+
+TEST_F(CngPwdDialog, OpensCentredOnTheDesktop) {
+    TFCngPwd dialog(state);
+    Open(dialog);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((dialog.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+}
 
 TEST_F(CngPwdDialog, EachFailedCheckShowsItsMessageFocusesTheFieldAndChangesNothing) {
     struct Case {

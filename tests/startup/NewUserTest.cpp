@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -51,6 +52,13 @@ TEST_F(NewUserDialog, WithUsersRegisteredTheTitleIsTheDialogsOwn) {
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("새로운 사용자를 등록합니다"));
     TRegistry registry;
     EXPECT_FALSE(registry.OpenKey(VorkeyRegistryKey, false) && registry.ValueExists("LanguageIni"));
+}
+
+TEST_F(NewUserDialog, OpensCentredOnTheDesktop) {
+    TFNewUser dialog(state, main);
+    Open(dialog);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((dialog.frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }
 
 TEST_F(NewUserDialog, EachFailedCheckShowsItsMessageSelectsAndFocusesTheFieldAndStays) {
