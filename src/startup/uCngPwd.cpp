@@ -21,7 +21,7 @@ constexpr int InfoFlags = 64;
 } // namespace
 
 TFCngPwd::TFCngPwd(LoginState& state, QWidget* parent)
-    : QDialog(parent), state_(state), texts_(this, std::string(Section)) {
+    : TKeyPreviewDialog(parent), state_(state), texts_(this, std::string(Section)) {
     BuildControls();
     ApplyLanguage(texts_);
 }
@@ -61,8 +61,7 @@ void TFCngPwd::BuildControls() {
 
     connect(btnOkay, &QPushButton::clicked, this, [this] { btnOkayClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-    for (QWidget* control : std::initializer_list<QWidget*>{ePwd, eCng, eRe, btnOkay, btnCancel})
-        control->installEventFilter(this);
+    PreviewKeysOf({ePwd, eCng, eRe, btnOkay, btnCancel});
 
     texts_.Add("lbPwd", "TLabel", lbPwd);
     texts_.Add("ePwd", "TEdit", ePwd);
@@ -136,26 +135,4 @@ bool TFCngPwd::FormKeyDown(QWidget* control, int key) {
     else if (control == eRe)
         btnOkay->click();
     return true;
-}
-
-bool TFCngPwd::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (FormKeyDown(static_cast<QWidget*>(watched), key->key()))
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TFCngPwd::keyPressEvent(QKeyEvent* event) {
-    if (FormKeyDown(this, event->key()))
-        return;
-    QDialog::keyPressEvent(event);
-}
-
-// The dialog opens centred on the desktop.
-void TFCngPwd::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        CentreOnScreen(this);
 }

@@ -5,13 +5,13 @@
 #include "uFormTexts.h"
 #include "uGlobal.h"
 
-#include <QDialog>
+#include "uFormSupport.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TFCngPwd : public QDialog {
+class TFCngPwd : public TKeyPreviewDialog {
     Q_OBJECT
 public:
     explicit TFCngPwd(LoginState& state, QWidget* parent = nullptr);
@@ -31,14 +31,9 @@ public:
 
     // Keys, seen by the form before its controls: Enter moves ePwd → eCng → eRe, Enter in eRe clicks
     // OK, Escape anywhere clicks Cancel. True when the key was taken.
-    bool FormKeyDown(QWidget* control, int key);
+    bool FormKeyDown(QWidget* control, int key) override;
 
     const FormTexts& Texts() const { return texts_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

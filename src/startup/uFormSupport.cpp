@@ -3,7 +3,9 @@
 #include <QDialog>
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWidget>
 
 void SetUpFixedDialog(QDialog* dialog, int clientWidth, int clientHeight) {
@@ -26,3 +28,31 @@ void CentreOnScreen(QWidget* window) {
 }
 
 bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+void TKeyPreviewDialog::PreviewKeysOf(std::initializer_list<QWidget*> controls) {
+    for (QWidget* control : controls)
+        control->installEventFilter(this);
+}
+
+bool TKeyPreviewDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (FormKeyDown(static_cast<QWidget*>(watched), key->key()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TKeyPreviewDialog::keyPressEvent(QKeyEvent* event) {
+    if (FormKeyDown(this, event->key()))
+        return;
+    QDialog::keyPressEvent(event);
+}
+
+void TKeyPreviewDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        CentreOnScreen(this);
+        FormShow();
+    }
+}

@@ -2,9 +2,11 @@
 // design-time texts.
 #pragma once
 
+#include <QDialog>
 #include <QString>
 
-class QDialog;
+#include <initializer_list>
+
 class QWidget;
 
 // Design-time text, written as UTF-8 in the source.
@@ -19,3 +21,23 @@ void CentreOnScreen(QWidget* window);
 
 // True for the Enter keys (main keyboard and keypad).
 bool IsEnterKey(int key);
+
+// A start-up dialog whose form sees every key before its controls (key preview) and that opens centred
+// on the desktop.
+class TKeyPreviewDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+
+    // A key pressed in `control` (or in the form itself). True when the form took it.
+    virtual bool FormKeyDown(QWidget* control, int key) = 0;
+
+protected:
+    // The controls whose keys the form sees first.
+    void PreviewKeysOf(std::initializer_list<QWidget*> controls);
+    // Runs once the dialog is shown and centred.
+    virtual void FormShow() {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+};

@@ -34,7 +34,7 @@ void Refocus(QLineEdit* edit) {
 } // namespace
 
 TFNewUser::TFNewUser(LoginState& state, MainWindowLink& main, QWidget* parent)
-    : QDialog(parent), state_(state), main_(main), texts_(this, std::string(Section)) {
+    : TKeyPreviewDialog(parent), state_(state), main_(main), texts_(this, std::string(Section)) {
     BuildControls();
     const bool firstRun = IsUserListEmpty(state_);
     if (firstRun) {
@@ -93,8 +93,7 @@ void TFNewUser::BuildControls() {
 
     connect(btnOkay, &QPushButton::clicked, this, [this] { btnOkayClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-    for (QWidget* control : std::initializer_list<QWidget*>{eUserId, eUserName, eUserPwd, eUserRepwd, btnOkay, btnCancel})
-        control->installEventFilter(this);
+    PreviewKeysOf({eUserId, eUserName, eUserPwd, eUserRepwd, btnOkay, btnCancel});
 
     texts_.Add("lbTitle", "TLabel", lbTitle);
     texts_.Add("lbId", "TLabel", lbId);
@@ -200,26 +199,4 @@ bool TFNewUser::FormKeyDown(QWidget* control, int key) {
     else if (control == eUserRepwd)
         btnOkay->click();
     return true;
-}
-
-bool TFNewUser::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (FormKeyDown(static_cast<QWidget*>(watched), key->key()))
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TFNewUser::keyPressEvent(QKeyEvent* event) {
-    if (FormKeyDown(this, event->key()))
-        return;
-    QDialog::keyPressEvent(event);
-}
-
-// The dialog opens centred on the desktop.
-void TFNewUser::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        CentreOnScreen(this);
 }

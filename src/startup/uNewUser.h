@@ -6,13 +6,13 @@
 #include "uGlobal.h"
 #include "uMainWindowLink.h"
 
-#include <QDialog>
+#include "uFormSupport.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TFNewUser : public QDialog {
+class TFNewUser : public TKeyPreviewDialog {
     Q_OBJECT
 public:
     TFNewUser(LoginState& state, MainWindowLink& main, QWidget* parent = nullptr);
@@ -36,14 +36,9 @@ public:
     // Keys, seen by the form before its controls: Enter moves from the ID to the name, the password
     // and the re-entry, and in the re-entry clicks OK; Escape clicks Cancel only while Cancel has the
     // focus. True when the key was taken.
-    bool FormKeyDown(QWidget* control, int key);
+    bool FormKeyDown(QWidget* control, int key) override;
 
     const FormTexts& Texts() const { return texts_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildControls();

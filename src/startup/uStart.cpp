@@ -31,7 +31,7 @@ constexpr int PwdBytes = 255;
 } // namespace
 
 TFStart::TFStart(LoginState& state, MainWindowLink& main, QWidget* parent)
-    : QDialog(parent), state_(state), main_(main), texts_(this, std::string(Section)) {
+    : TKeyPreviewDialog(parent), state_(state), main_(main), texts_(this, std::string(Section)) {
     BuildControls();
     ApplyLanguage(texts_);
 
@@ -110,9 +110,7 @@ void TFStart::BuildControls() {
     connect(btnNewUser, &QPushButton::clicked, this, [this] { btnNewUserClick(); });
 
     // The form sees keys before its controls.
-    for (QWidget* control : std::initializer_list<QWidget*>{cbUserId, cbUserId->lineEdit(), eUserPwd, cbAutoLogin,
-                                                            btnOkay, btnCancel, btnNewUser})
-        control->installEventFilter(this);
+    PreviewKeysOf({cbUserId, cbUserId->lineEdit(), eUserPwd, cbAutoLogin, btnOkay, btnCancel, btnNewUser});
     ADBar->installEventFilter(this);
 
     texts_.Add("lbTitle", "TLabel", lbTitle);
@@ -165,13 +163,6 @@ void TFStart::FormShow() {
         cbUserId->setFocus();
 }
 
-void TFStart::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        CentreOnScreen(this);
-        FormShow();
-    }
-}
 
 void TFStart::btnOkayClick() {
     const std::string typedId = FromQString(cbUserId->currentText());
@@ -284,16 +275,5 @@ bool TFStart::eventFilter(QObject* watched, QEvent* event) {
             ADBarClick();
         return false;
     }
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (FormKeyDown(static_cast<QWidget*>(watched), key->key()))
-            return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
-void TFStart::keyPressEvent(QKeyEvent* event) {
-    if (FormKeyDown(this, event->key()))
-        return;
-    QDialog::keyPressEvent(event);
+    return TKeyPreviewDialog::eventFilter(watched, event);
 }

@@ -6,7 +6,7 @@
 #include "uGlobal.h"
 #include "uMainWindowLink.h"
 
-#include <QDialog>
+#include "uFormSupport.h"
 
 #include <functional>
 
@@ -17,7 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class TFStart : public QDialog {
+class TFStart : public TKeyPreviewDialog {
     Q_OBJECT
 public:
     TFStart(LoginState& state, MainWindowLink& main, QWidget* parent = nullptr);
@@ -37,7 +37,7 @@ public:
     QLabel* ADBar = nullptr;
 
     // Focus to the password when the ID box has text, else to the ID box.
-    void FormShow();
+    void FormShow() override;
     // Logs the typed user in; on success the dialog closes with Accepted.
     void btnOkayClick();
     void btnCancelClick();
@@ -48,7 +48,7 @@ public:
 
     // Keys, seen by the form before its controls: Enter in the ID box moves to the password, Enter in
     // the password clicks OK, Escape anywhere clicks Cancel. True when the key was taken.
-    bool FormKeyDown(QWidget* control, int key);
+    bool FormKeyDown(QWidget* control, int key) override;
 
     // How the new-user button shows the new-user dialog; answers its modal result. Tests replace it.
     std::function<int()> ShowNewUser;
@@ -56,9 +56,7 @@ public:
     const FormTexts& Texts() const { return texts_; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildControls();
