@@ -8,6 +8,7 @@
 #include "uDataOperation.h"
 #include "uForeground.h"
 #include "uMainStatusBar.h"
+#include "uMainTrackerLink.h"
 #include "uMessageService.h"
 #include "uNewUser.h"
 #include "uProgramEnd.h"
@@ -231,11 +232,13 @@ void TFVorkey::FormCreate() {
     AddTrayIcon();
     // 14.-15.
     SetSiteCaption(DesignText("사이트 정보가 없습니다."), 2);
-    StatusBar->Panel(1)->setText(ToQString(DesignText(state_.Config.Automatic ? "자동모드" : "수동모드")));
+    ShowModeText();
+    // 16. The browser tracker; in automatic mode it attaches and shows the front browser's page.
+    CreateTracker();
     // 17.
     Deleting = false;
-    // 18. Without a browser the address box shows the default page.
-    eCurURL->setText(ToQString(state_.Config.DefaultUrl));
+    // 18. The current browser's address; the default page when there is none.
+    SetCurrentUrl(FBrowser->GetBrowserUrl(FBrowser->CurrentBrowser));
     // 19.
     CloseToTray = true;
 }
@@ -335,6 +338,8 @@ void TFVorkey::FormDestroy() {
         config.SaveConfig(state_.Config);
         config.WriteLastUsedId();
     }
+    // The tracker lets go of the browsers before the sites and the window it reports to go away.
+    FBrowser.reset();
     state_.UserList.clear();
     ClearSiteTable(state_);
     RemoveTrayIcon();

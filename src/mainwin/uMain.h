@@ -7,9 +7,12 @@
 // The methods are spread over several files by their job: uMain.cpp (creation, showing, closing,
 // destruction), uMainPanel.cpp (the current-site panel), uMainTray.cpp (the notification area and
 // hiding), uMainCommands.cpp (menus and actions), uMainIdle.cpp (activity, idle auto-exit, after-save
-// hiding, lock, user switch and deletion), uMainMove.cpp (dragging ID and password out, edge snapping).
+// hiding, lock, user switch and deletion), uMainMove.cpp (dragging ID and password out, edge snapping),
+// uMainBrowser.cpp (the browser tracker: what it reads of and does to the window, Fill, Reload, the
+// mode switch and captured logins).
 #pragma once
 
+#include "uBrowser.h"
 #include "uFormTexts.h"
 #include "uGlobal.h"
 #include "uMainSeams.h"
@@ -68,6 +71,20 @@ public:
     void btnFillClick();
     void eCurURLChange();
     void sBtnReloadClick();
+    // The browser tracker.
+    // Creates the tracker, freeing a previous one first; it attaches in automatic mode.
+    void CreateTracker();
+    // Sets the address box; a text that differs from the one shown is looked up at once, the same text
+    // again changes nothing.
+    void SetCurrentUrl(const std::string& url);
+    // The tracker found the login form of the shown site: show the window with the focus on Fill.
+    void PopUpForFill();
+    // A site editor is open (captures wait until it is closed).
+    bool SiteEditorOpen() const;
+    // The tracker captured a login (the posted login-captured event).
+    void WMLoginCaptured();
+    // After a login while the window runs: follow the browsers or leave them as the user's mode says.
+    void FollowBrowserMode();
     // The notification area.
     void AddTrayIcon();
     void RemoveTrayIcon();
@@ -196,6 +213,7 @@ public:
     int DragStartY = 0;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -222,9 +240,13 @@ private:
     int RunDialog(QDialog& dialog);
     void SetSiteActions(bool add, bool modifyDelete);
     void SnapAfterMove();
+    void ShowModeText();
+
+    class TrackerLink;
 
     LoginState& state_;
     std::unique_ptr<MainSeams> seams_;
+    std::unique_ptr<TrackerLink> trackerLink_;
     std::unique_ptr<TrayIconHost> tray_;
     FormTexts texts_;
     bool trayAvailable_ = false;
@@ -235,6 +257,11 @@ private:
     // Edge snapping once the window's moves have come to rest; none while the program places it.
     QTimer* snapTimer_ = nullptr;
     bool placing_ = false;
+
+public:
+    // The browser tracker, from the first login on. Declared last, so that it is freed first, while the
+    // seams that own the browser and the link through which it reaches this window still stand.
+    std::unique_ptr<TFBrowser> FBrowser;
 };
 
 // Design-time texts are written here in UTF-8; the widgets get them as code-page bytes.

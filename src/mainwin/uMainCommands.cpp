@@ -200,13 +200,6 @@ void TFVorkey::BuildStatusBar() {
 
 // ---- Handlers ----------------------------------------------------------------------------------
 
-void TFVorkey::ActionManualExecute() {
-    state_.Config.Automatic = !state_.Config.Automatic;
-    TConfig(state_, this).SaveConfig(state_.Config);
-    // Following the browser windows, or leaving them, comes with the browser connection.
-    StatusBar->Panel(1)->setText(ToQString(DesignText(state_.Config.Automatic ? "자동모드" : "수동모드")));
-}
-
 void TFVorkey::mnPwdCngClick() {
     TFCngPwd dialog(state_, this);
     RunDialog(dialog);

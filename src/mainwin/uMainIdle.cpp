@@ -61,6 +61,7 @@ void TFVorkey::TimerTimer() {
     }
     Timer->stop();
     IdleTicks = 0;
+    FollowBrowserMode();
     UpdateSiteInfo();
 }
 
@@ -105,6 +106,7 @@ void TFVorkey::mnOtherUserClick() {
         TFStart dialog(state_, *this, this);
         RunDialog(dialog);
     }
+    FollowBrowserMode();
     UpdateSiteInfo();
 }
 
@@ -132,5 +134,6 @@ void TFVorkey::mnDelUserClick() {
         EndProgram();
         return;
     }
+    FollowBrowserMode();
     UpdateSiteInfo();
 }

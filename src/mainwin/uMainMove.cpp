@@ -6,13 +6,23 @@
 #include "uTextDrag.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 
 bool TFVorkey::eventFilter(QObject* watched, QEvent* event) {
     AppMessage(*event);
+    // Fill pops up with the focus; Enter then fills, as on any focused button.
+    if (watched == btnFill && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnFill->click();
+            return true;
+        }
+    }
     if (watched == eId || watched == ePwd) {
         auto* edit = static_cast<QLineEdit*>(watched);
         if (event->type() == QEvent::MouseButtonPress) {

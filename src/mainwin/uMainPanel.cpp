@@ -217,21 +217,6 @@ void TFVorkey::FormResize() {
     eUrl->setText(ToQString(FitToWidth(eUrlHint_, measure, eUrl->width())));
 }
 
-void TFVorkey::btnFillClick() {
-    // The page scan that writes ID and password into the page comes with the browser connection.
-    if (!SiteFound)
-        btnFill->setEnabled(false);
-    HiddenToTray = true;
-    AnimateTray(false);
-    HideToTray();
-}
-
-void TFVorkey::sBtnReloadClick() {
-    // Without a browser window the address box gets the default page.
-    eCurURL->setText(ToQString(state_.Config.DefaultUrl));
-    UpdateSiteInfo();
-}
-
 void TFVorkey::SetSiteActions(bool add, bool modifyDelete) {
     // The site list, the site editor and the site deletion are wired in later; until then their
     // actions stay disabled whatever the panel shows.

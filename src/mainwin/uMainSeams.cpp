@@ -1,6 +1,8 @@
 #include "uMainSeams.h"
 
 #include "uFormTexts.h"
+#include "uMemoryBrowser.h"
+#include "uMemoryBrowserJson.h"
 #include "uProgramEnd.h"
 
 #include <QDesktopServices>
@@ -12,6 +14,9 @@
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -45,6 +50,9 @@ private:
 
 } // namespace
 
+MainSeams::MainSeams() = default;
+MainSeams::~MainSeams() = default;
+
 int MainSeams::Exec(QDialog& dialog) {
     return ExecModal(dialog);
 }
@@ -73,4 +81,32 @@ void MainSeams::DragText(QWidget* source, const QString& text) {
     data->setText(text);
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
+IBrowserPlatform& MainSeams::BrowserPlatform() {
+    if (!browser_) {
+        std::string error;
+        browser_ = BrowserPlatformFromEnvironment(error);
+        if (!error.empty())
+            std::fprintf(stderr, "vorkey: %s\n", error.c_str());
+    }
+    return *browser_;
+}
+
+std::unique_ptr<IBrowserPlatform> BrowserPlatformFromEnvironment(std::string& error) {
+    error.clear();
+    auto model = std::make_unique<TMemoryBrowserModel>();
+    const char* path = std::getenv(BrowserModelVariable);
+    if (path == nullptr || *path == '\0')
+        return model;
+    std::string why;
+    if (LoadMemoryBrowserModelFile(path, *model, why))
+        return model;
+    const std::string prefix = std::string(path) + ": ";
+    if (why.compare(0, prefix.size(), prefix) == 0)
+        why.erase(0, prefix.size());
+    error = std::string("cannot load the browser description ") + path + " (" + BrowserModelVariable + "): " + why +
+            "; going on without browser windows";
+    // A description that failed half-way may have left part of itself behind.
+    return std::make_unique<TMemoryBrowserModel>();
 }

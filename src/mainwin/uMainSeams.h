@@ -1,6 +1,7 @@
 // What the main window asks of the desktop: running its dialogs modally, opening web pages and the
-// help page, the notification-area icon and dragging text out. The program uses the defaults; tests
-// replace them to drive the dialogs and to see what would have been opened.
+// help page, the notification-area icon, dragging text out, and the web browser the tracker follows.
+// The program uses the defaults; tests replace them to drive the dialogs, to see what would have been
+// opened and to put browser windows of their own in front of the tracker.
 #pragma once
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class IBrowserPlatform;
 class QDialog;
 class QIcon;
 class QMenu;
@@ -33,7 +35,8 @@ public:
 
 class MainSeams {
 public:
-    virtual ~MainSeams() = default;
+    MainSeams();
+    virtual ~MainSeams();
 
     // Runs the dialog modally and answers its result (ExecModal).
     virtual int Exec(QDialog& dialog);
@@ -47,7 +50,21 @@ public:
     virtual std::unique_ptr<TrayIconHost> CreateTrayIcon();
     // Drags the text out of `source` with copy as the only effect; returns when the drop is over.
     virtual void DragText(QWidget* source, const QString& text);
+    // The browser windows the tracker follows. The seams own them, so they outlive the tracker. By
+    // default an in-memory browser: empty, or loaded from the file named by VORKEY_BROWSER_MODEL.
+    virtual IBrowserPlatform& BrowserPlatform();
+
+private:
+    std::unique_ptr<IBrowserPlatform> browser_;
 };
+
+// The environment variable that names a browser description file (JSON) for the in-memory browser.
+inline constexpr const char* BrowserModelVariable = "VORKEY_BROWSER_MODEL";
+
+// The in-memory browser the program follows: loaded from the file that VORKEY_BROWSER_MODEL names, or
+// empty when the variable is unset or empty. A file that cannot be loaded gives an empty browser and
+// `error` says why.
+std::unique_ptr<IBrowserPlatform> BrowserPlatformFromEnvironment(std::string& error);
 
 // The command that opens web pages.
 inline constexpr const char* BrowserCommand = "chromium";

@@ -1,6 +1,7 @@
 // For the main window's tests: a temporary program home laid out as on a first start and a registry of
 // its own, a message recorder in place of the boxes, and desktop seams that answer the window's modal
-// dialogs from a queue, record what would be opened or dragged, and stand in for the notification area.
+// dialogs from a queue, record what would be opened or dragged, stand in for the notification area and
+// give the tracker an in-memory browser (empty unless a test opens windows in it).
 #pragma once
 
 #include "uCodePage.h"
@@ -8,6 +9,7 @@
 #include "uDataOperation.h"
 #include "uFormTexts.h"
 #include "uMain.h"
+#include "uMemoryBrowser.h"
 #include "uMessageService.h"
 #include "uNewUser.h"
 #include "uProgramEnd.h"
@@ -59,6 +61,7 @@ struct SeamLog {
     std::vector<QString> dragged;     // texts dragged out
     bool trayShown = false;
     bool trayAvailable = true;
+    TMemoryBrowserModel browser; // the browser windows the tracker follows
 };
 
 class FakeSeams : public MainSeams {
@@ -77,6 +80,7 @@ public:
     bool TrayAvailable() const override { return log_.trayAvailable; }
     std::unique_ptr<TrayIconHost> CreateTrayIcon() override { return std::make_unique<FakeTray>(&log_.trayShown); }
     void DragText(QWidget*, const QString& text) override { log_.dragged.push_back(text); }
+    IBrowserPlatform& BrowserPlatform() override { return log_.browser; }
 
 private:
     SeamLog& log_;

@@ -1,0 +1,123 @@
+// The main window and the browser tracker: what the tracker reads of the window and does to it, Fill,
+// Reload, the switch between automatic and manual mode, and the logins the tracker captures.
+#include "uMain.h"
+#include "uMainTrackerLink.h"
+
+#include "uCaption.h"
+#include "uConfig.h"
+#include "uForeground.h"
+#include "uMainStatusBar.h"
+#include "uMessageService.h"
+#include "uProgramEnd.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+// ---- The window as the tracker sees it ----
+
+void TFVorkey::TrackerLink::ShowPlainMessage(const std::string& text) {
+    MessageRequest request;
+    request.text = text;
+    request.title = MessageTitle();
+    request.flags = MbOk;
+    Messages().Show(request);
+}
+
+void TFVorkey::TrackerLink::TerminateApplication() {
+    RequestProgramEnd();
+}
+
+// ---- Tracker and window ----
+
+void TFVorkey::CreateTracker() {
+    // The old tracker lets go of every browser before the new one attaches.
+    FBrowser.reset();
+    if (!trackerLink_)
+        trackerLink_ = std::make_unique<TrackerLink>(*this);
+    FBrowser = std::make_unique<TFBrowser>(*trackerLink_, seams_->BrowserPlatform());
+}
+
+void TFVorkey::SetCurrentUrl(const std::string& url) {
+    const QString text = ToQString(url);
+    // Setting the text it already holds is no change: the panel keeps what it shows.
+    if (eCurURL->text() != text)
+        eCurURL->setText(text); // its change looks the address up
+}
+
+void TFVorkey::PopUpForFill() {
+    show();
+    btnFill->setFocus(Qt::OtherFocusReason);
+    ForceForegroundWindow(this);
+}
+
+bool TFVorkey::SiteEditorOpen() const {
+    // The site editor is not part of the program yet.
+    return false;
+}
+
+bool TFVorkey::event(QEvent* event) {
+    if (event->type() == LoginCapturedEvent) {
+        WMLoginCaptured();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TFVorkey::WMLoginCaptured() {
+    if (!FBrowser || !state_.LoggedIn() || SiteEditorOpen())
+        return;
+    // The site editor, opened here in its capture mode, comes with the site list. Until then a capture
+    // leads to no editor, and the captured texts stay in the tracker until the next capture overwrites
+    // them. The address is looked up again, as after the editor.
+    UpdateSiteInfo();
+}
+
+void TFVorkey::btnFillClick() {
+    if (SiteFound && FBrowser)
+        FBrowser->ScanBrowser(FBrowser->CurrentBrowser, smFill);
+    else if (!SiteFound)
+        btnFill->setEnabled(false);
+    HiddenToTray = true;
+    AnimateTray(false);
+    HideToTray();
+}
+
+void TFVorkey::sBtnReloadClick() {
+    // The front browser window's address, which makes that browser current; without one, or before
+    // anybody logged in, the default page.
+    const std::string address = FBrowser ? FBrowser->GetFrontBrowserUrl() : state_.Config.DefaultUrl;
+    SetCurrentUrl(address);
+    UpdateSiteInfo();
+}
+
+void TFVorkey::ShowModeText() {
+    StatusBar->Panel(1)->setText(ToQString(DesignText(state_.Config.Automatic ? "자동모드" : "수동모드")));
+}
+
+void TFVorkey::ActionManualExecute() {
+    state_.Config.Automatic = !state_.Config.Automatic;
+    TConfig(state_, this).SaveConfig(state_.Config);
+    ShowModeText();
+    if (!FBrowser)
+        return;
+    if (state_.Config.Automatic)
+        FBrowser->FormCreate(); // attach to every browser window anew
+    else
+        FBrowser->FormDestroy();
+}
+
+void TFVorkey::FollowBrowserMode() {
+    if (!state_.LoggedIn())
+        return;
+    ShowModeText();
+    if (!FBrowser)
+        return;
+    // Another user may have chosen the other mode: a user in manual mode is not followed, and one in
+    // automatic mode is.
+    const bool attached = FBrowser->SinkList != nullptr;
+    if (state_.Config.Automatic && !attached)
+        FBrowser->FormCreate();
+    else if (!state_.Config.Automatic && attached)
+        FBrowser->FormDestroy();
+}
