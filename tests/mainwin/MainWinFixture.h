@@ -170,13 +170,13 @@ protected:
         s.DataFilePath = s.MakeDataFilePath();
         TDataOperation data(s);
         ASSERT_TRUE(data.CreateDataFile());
-        for (const SiteSpec& spec : sites) {
+        for (const SiteSpec& wanted : sites) {
             std::unique_ptr<RecSite> site = NewSite();
-            site->setUrl(spec.url);
-            site->setId(spec.id);
-            site->setPwd(spec.pwd);
-            site->setDescription(spec.description);
-            site->NoPopup = spec.noPopup ? 1 : 0;
+            site->setUrl(wanted.url);
+            site->setId(wanted.id);
+            site->setPwd(wanted.pwd);
+            site->setDescription(wanted.description);
+            site->NoPopup = wanted.noPopup ? 1 : 0;
             s.SiteTable.Append(std::move(site));
         }
         ASSERT_TRUE(data.SaveData());
