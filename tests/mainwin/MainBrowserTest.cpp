@@ -110,10 +110,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, MainBrowserPage,
                                                     false, false, false, "mine", "typed"},
                                            PageCase{"AutoFillFillsAtOnceWithoutPopUp", "http://mail.example/login",
                                                     true, true, false, false, "ann", "s3cret"},
-                                           PageCase{"AutoFillLeavesAPageWithoutStoredSiteAlone",
+                                           PageCase{"AutoFillOnAPageWithoutStoredSiteDisablesFill",
                                                     "http://other.example/login", true, false, false, false, "mine",
                                                     "typed"}),
                          [](const ::testing::TestParamInfo<PageCase>& info) { return std::string(info.param.name); });
+
+// The start-up scan and the scan after a window closed run whatever the page is. With AutoFill on, a
+// page that matches no stored site must keep what the user typed: there is nothing to fill in.
+TEST_F(MainBrowser, AutoFillLeavesAPageWithoutStoredSiteAlone) {
+    MemoryDocumentPtr page = LoginPage("http://other.example/login", "mine", "typed");
+    MemoryBrowserPtr browser = log.browser.AddBrowser(page);
+    TFVorkey& w = StartKim([](RecConfig& config) { config.AutoFill = true; });
+    ASSERT_EQ(w.FBrowser->CurrentBrowser, BrowserPtr(browser));
+    ASSERT_FALSE(w.SiteFound);
+    // The start-up scan looked at the page: it saw the fields and wrote nothing.
+    EXPECT_TRUE(w.FBrowser->IdFound && w.FBrowser->PwdFound);
+    EXPECT_EQ(Fields(page), std::make_pair(std::string("mine"), std::string("typed")));
+
+    // Another window opens and closes: the page is scanned again, and again left alone.
+    MemoryBrowserPtr other = log.browser.OpenBrowser(LoginPage("http://news.example/"));
+    w.FBrowser->IdFound = w.FBrowser->PwdFound = false;
+    log.browser.CloseWindow(other->window);
+    ASSERT_EQ(w.FBrowser->CurrentBrowser, BrowserPtr(browser));
+    EXPECT_TRUE(w.FBrowser->IdFound && w.FBrowser->PwdFound);
+    EXPECT_EQ(Fields(page), std::make_pair(std::string("mine"), std::string("typed")));
+    for (const MemoryElementPtr& e : page->AllElements())
+        EXPECT_EQ(e->writes, 0) << e->name;
+    EXPECT_FALSE(w.btnFill->isEnabled());
+}
 
 // ---- Fill --------------------------------------------------------------------------------------------
 
