@@ -144,10 +144,16 @@ TEST_F(Capture, AFailureInTheMiddleKeepsWhatWasRead) {
 }
 
 TEST_F(Capture, AFrameNavigatingCapturesTheWholePage) {
-    auto frame = MakeFrame(LoginPage("http://login.shop.example/", "inner", "bob", "pw1"));
-    StartOn(MakeDocument("http://shop.example/", "Shop", {}, {MakeFrame(PlainPage("http://menu.example/")), frame}));
-    rig.model.RaiseBeforeNavigate2(browser, false, "main");
+    // The ID is typed in one frame and the password in another; a link in the ID's frame is followed.
+    auto idFrame = MakeFrame(MakeDocument("http://login.shop.example/id", "ID",
+                                          {MakeForm({MakeElement("text", "userid", "bob")})}));
+    auto pwdFrame = MakeFrame(MakeDocument("http://login.shop.example/pw", "Password",
+                                           {MakeForm({MakeElement("password", "passwd", "pw1")})}));
+    StartOn(MakeDocument("http://shop.example/", "Shop", {},
+                         {MakeFrame(PlainPage("http://menu.example/")), idFrame, pwdFrame}));
+    rig.model.RaiseBeforeNavigate2(browser, idFrame, false, "http://login.shop.example/next");
     Deliver();
+    // The top page's address and title, and the fields of every frame.
     EXPECT_EQ(editors, std::vector<Shown>{(Shown{"http://shop.example/", "Shop", "bob", "pw1"})});
 }
 
@@ -155,7 +161,7 @@ TEST_F(Capture, AFrozenCopyOfTheLeftPageIsRead) {
     // The live page cannot be read while the navigation runs; the provider hands a copy as it was left.
     StartOn(LoginPage("http://shop.example/", "Shop", "bob", "pw1"));
     browser->failing = {"Document"};
-    rig.model.RaiseBeforeNavigate2(browser, true);
+    rig.model.RaiseBeforeNavigate2(browser, nullptr, true);
     Deliver();
     EXPECT_EQ(editors, std::vector<Shown>{(Shown{"http://shop.example/", "Shop", "bob", "pw1"})});
 
