@@ -9,6 +9,7 @@
 #include "uMessageService.h"
 #include "uNewUser.h"
 #include "uProfile.h"
+#include "uProgramEnd.h"
 #include "uStart.h"
 #include "uUserList.h"
 
@@ -93,7 +94,11 @@ void TFVorkey::ActionLockExecute() {
     }
     if (result == QDialog::Accepted)
         return;
-    // Cancelled: the program ends, and it is not started with the desktop any more.
+    // Closed because the program is ending (a termination signal, the session's end, an exit from
+    // elsewhere): no choice of the user's, so starting with the desktop stays as it was.
+    if (ProgramEndRequested())
+        return;
+    // Cancelled by the user: the program ends, and it is not started with the desktop any more.
     TConfig config(state_, this);
     if (config.IsAutoStart())
         config.RemoveAutoStart();

@@ -114,4 +114,27 @@ TEST_F(MainUser, UnlockingGoesOnAndCancellingTheLockEndsTheProgramWithoutAutosta
     EXPECT_EQ(StoredLastUsedId(), "kim");
 }
 
+TEST_F(MainUser, ALockClosedByTheProgramsEndKeepsTheAutostartEntry) {
+    // A termination signal, the session's end or an exit from elsewhere closes the open lock dialog;
+    // that is no Cancel of the user's.
+    TFVorkey& w = StartAsKim(false);
+    ASSERT_TRUE(TConfig(state).SetAutoStart());
+    bool wasShown = false;
+    log.answers.push_back([&](QDialog& dialog) {
+        QTimer::singleShot(0, &dialog, [&] {
+            wasShown = dialog.isVisible();
+            RequestProgramEnd();
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "the end of the program left the lock open";
+                dialog.accept();
+            }
+        });
+        return dialog.exec();
+    });
+    w.ActionLockExecute();
+    EXPECT_TRUE(wasShown);
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_TRUE(AutoStartEntryExists());
+}
+
 } // namespace
