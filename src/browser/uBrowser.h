@@ -93,8 +93,9 @@ public:
     // ---- Page scan ----
     // Scans one browser's page and its frames; always ends with UpdateFillButton.
     void ScanBrowser(const BrowserPtr& browser, TScanMode mode);
-    // The document's forms, then its frames, depth first.
-    void ScanDocument(const DocumentPtr& document, TScanMode mode);
+    // The document's forms, then its frames, depth first. False when the document could not be opened
+    // for the scan (its BeginScan failed); no document at all is nothing to scan, and true.
+    bool ScanDocument(const DocumentPtr& document, TScanMode mode);
     // Applies the mode to every ID and password field of every login form of one document. False when a
     // browser failure ended it.
     bool ScanForms(const DocumentPtr& document, TScanMode mode);

@@ -77,15 +77,17 @@ void TFBrowser::ScanBrowser(const BrowserPtr& browser, TScanMode mode) {
     UpdateFillButton();
 }
 
-void TFBrowser::ScanDocument(const DocumentPtr& document, TScanMode mode) {
+bool TFBrowser::ScanDocument(const DocumentPtr& document, TScanMode mode) {
     if (!document)
-        return;
+        return true;
     ScanBracket bracket(document);
     if (!bracket.Open())
-        return;
-    // A failure among the forms leaves the frames to be walked.
+        return false;
+    // A failure among the forms leaves the frames to be walked; a failure in the frames ends only this
+    // document's frame walk. Neither makes the document one that could not be read.
     ScanForms(document, mode);
     ScanFrames(document, mode);
+    return true;
 }
 
 void TFBrowser::ScanFrames(const DocumentPtr& document, TScanMode mode) {
@@ -105,10 +107,16 @@ void TFBrowser::ScanFrames(const DocumentPtr& document, TScanMode mode) {
         BrowserPtr frame = QueryAs<IWebBrowser2>(object);
         if (!frame)
             continue;
+        // A frame whose document cannot be read (no answer, not an HTML page, or no scan possible) ends
+        // this document's frames, not the enclosing walk. A frame that shows nothing is passed over.
         UnknownPtr frameDocument;
         if (!frame->get_Document(frameDocument))
-            return; // a frame that cannot be read ends this document's frames, not the enclosing walk
-        ScanDocument(QueryAs<IHTMLDocument2>(frameDocument), mode);
+            return;
+        if (!frameDocument)
+            continue;
+        DocumentPtr html = QueryAs<IHTMLDocument2>(frameDocument);
+        if (!html || !ScanDocument(html, mode))
+            return;
     }
 }
 

@@ -256,13 +256,37 @@ TEST_F(Scan, FormsAndElementsThatAreAbsentOrFail) {
 }
 
 TEST_F(Scan, DocumentsThatCannotBeScanned) {
-    auto noScan = LoginPage("http://site.example/a");
-    noScan->failing = {"BeginScan"};
-    auto sibling = LoginPage("http://site.example/b");
-    auto top = MakeDocument(StoredUrl, "", {}, {MakeFrame(noScan), MakeFrame(sibling)});
-    T().ScanBrowser(Show(top), smFill);
-    EXPECT_EQ(Values(noScan)[0], "");
-    EXPECT_EQ(Values(sibling)[0], "alice");
+    // A frame, then its sibling, inside a frame of the page that has a later frame of its own.
+    struct Case {
+        const char* label;
+        std::function<void(const MemoryBrowserPtr&)> spoil;
+        bool siblingFilled;
+    };
+    const Case cases[] = {
+        {"a frame whose document cannot be read ends its parent's frames",
+         [](const MemoryBrowserPtr& f) { f->failing = {"Document"}; }, false},
+        {"a frame that shows no HTML page ends its parent's frames",
+         [](const MemoryBrowserPtr& f) { f->document = std::make_shared<TMemoryObject>("pdf"); }, false},
+        {"a frame whose document cannot be opened for a scan ends its parent's frames",
+         [](const MemoryBrowserPtr& f) { f->Html()->failing = {"BeginScan"}; }, false},
+        {"a frame that shows nothing is passed over", [](const MemoryBrowserPtr& f) { f->document = nullptr; }, true},
+    };
+    for (const Case& c : cases) {
+        auto spoiledPage = LoginPage("http://site.example/a");
+        auto spoiled = MakeFrame(spoiledPage);
+        auto sibling = LoginPage("http://site.example/b");
+        auto middle = MakeDocument("http://site.example/middle", "", {LoginPage("")->forms[0]},
+                                   {spoiled, MakeFrame(sibling)});
+        auto last = LoginPage("http://site.example/last");
+        auto top = MakeDocument(StoredUrl, "", {}, {MakeFrame(middle), MakeFrame(last)});
+        c.spoil(spoiled);
+        T().ScanBrowser(Show(top), smFill);
+        EXPECT_EQ(Values(spoiledPage)[0], "") << c.label;
+        EXPECT_EQ(Values(middle)[0], "alice") << c.label; // the parent's own forms come first
+        EXPECT_EQ(Values(sibling)[0] == "alice", c.siblingFilled) << c.label;
+        EXPECT_EQ(Values(last)[0], "alice") << c.label; // the enclosing walk goes on
+        EXPECT_EQ(spoiledPage->scansEnded, spoiledPage->scansBegun) << c.label;
+    }
 
     // A browser with no HTML document, or none at all: nothing found, the button logic still runs.
     for (UnknownPtr shown : {UnknownPtr(std::make_shared<TMemoryObject>("pdf")), UnknownPtr()}) {
