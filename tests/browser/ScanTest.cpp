@@ -204,12 +204,17 @@ TEST_F(Scan, EveryEmbeddedObjectUsesUpOneFrameRound) {
         auto framePage = LoginPage("http://site.example/frame");
         UnknownPtr plugin = std::make_shared<TMemoryObject>("Shockwave Flash");
         UnknownPtr frame = MakeFrame(framePage);
-        auto top = MakeDocument(StoredUrl, "", {},
-                                c.pluginFirst ? std::vector<UnknownPtr>{plugin, frame}
-                                              : std::vector<UnknownPtr>{frame, plugin});
-        top->frameCount = c.frameCount;
+        auto inner = MakeDocument("http://site.example/inner", "", {},
+                                  c.pluginFirst ? std::vector<UnknownPtr>{plugin, frame}
+                                                : std::vector<UnknownPtr>{frame, plugin});
+        inner->frameCount = c.frameCount;
+        // The document sits in a frame of the page, before a sibling frame: whatever ends its own frame
+        // walk, running dry included, leaves the page's walk going on.
+        auto sibling = LoginPage("http://site.example/sibling");
+        auto top = MakeDocument(StoredUrl, "", {}, {MakeFrame(inner), MakeFrame(sibling)});
         T().ScanBrowser(Show(top), smFill);
         EXPECT_EQ(Values(framePage)[0] == "alice", c.frameFilled) << c.label;
+        EXPECT_EQ(Values(sibling)[0], "alice") << c.label;
     }
 }
 
