@@ -117,8 +117,18 @@ void TFVorkey::mnOtherUserClick() {
 
 void TFVorkey::mnDelUserClick() {
     const std::string id = state_.UserInfo.Id;
-    if (MsgBoxFmt("FVorkey", "msgQtionDelUser", {id, state_.Config.Name}, MbYesNo | MbIconQuestion) == IdNo)
+    // The question is about this user: the idle auto-exit must not log another one in meanwhile.
+    const bool idleRunning = Timer->isActive();
+    Timer->stop();
+    const int answer = MsgBoxFmt("FVorkey", "msgQtionDelUser", {id, state_.Config.Name}, MbYesNo | MbIconQuestion);
+    // Whoever replaced the user meanwhile, however that came, also owns the idle timer now.
+    if (!state_.LoggedIn() || state_.UserInfo.Id != id)
         return;
+    if (answer == IdNo) {
+        if (idleRunning)
+            Timer->start();
+        return;
+    }
     std::error_code ignored;
     std::filesystem::remove(state_.DataFilePath, ignored);
     // The ID was typed at login and may differ in letter case from the registered one.
@@ -139,6 +149,10 @@ void TFVorkey::mnDelUserClick() {
         EndProgram();
         return;
     }
+    // The new user's own auto-exit setting, as at a start.
+    IdleTicks = 0;
+    if (state_.Config.AutoExit)
+        Timer->start();
     FollowBrowserMode();
     UpdateSiteInfo();
 }

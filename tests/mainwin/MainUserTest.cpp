@@ -6,11 +6,24 @@
 #include "uProfile.h"
 
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace {
 
 const SiteSpec KimSite{"http://a.example/", "ann", "s3cret", "Kim's"};
 const SiteSpec LeeSite{"http://a.example/", "lee-at-a", "x", "Lee's"};
+
+// A recorder that runs a step of the test while the next message is up.
+class AskedMessages : public MessageRecorder {
+public:
+    std::function<void()> whileAsked;
+    int Show(const MessageRequest& request) override {
+        if (std::function<void()> step = std::exchange(whileAsked, nullptr))
+            step();
+        return MessageRecorder::Show(request);
+    }
+};
 
 class MainUser : public MainWinTest {
 protected:
@@ -77,15 +90,55 @@ TEST_F(MainUser, DeletingTheOnlyUserOpensTheNewUserDialogAndCancelEndsTheProgram
 
 TEST_F(MainUser, DeletingAUserWithOthersLeftOpensTheLoginDialog) {
     TFVorkey& w = StartAsKim(true);
+    w.Timer->start(); // kim's idle auto-exit
     messages.answers.push_back(IdYes);
     log.answers.push_back(LoginAnswer("lee", "other"));
     w.mnDelUserClick();
+    EXPECT_FALSE(w.Timer->isActive()) << "lee's settings have no auto-exit";
     EXPECT_EQ(log.dialogs, std::vector<std::string>{"FStart"});
     EXPECT_EQ(state.UserInfo.Id, "lee");
     EXPECT_EQ(state.UserList, std::vector<std::string>{"lee"});
     EXPECT_FALSE(HasSection("kim"));
     EXPECT_EQ(w.eId->text(), QStringLiteral("lee-at-a"));
     EXPECT_FALSE(ProgramEndRequested());
+}
+
+TEST_F(MainUser, DeletingAUserDeletesOnlyTheUserTheQuestionNamed) {
+    MakeUser("kim", "pw", {KimSite}, [](RecConfig& c) {
+        c.AutoExit = true;
+        c.AutoExitTime = 100;
+    }, true);
+    MakeUser("lee", "other", {LeeSite});
+    AskedMessages asked;
+    SetMessageService(&asked);
+    TFVorkey& w = Start();
+    ASSERT_TRUE(w.Timer->isActive());
+
+    // The idle auto-exit waits while the question is up; No lets it run on.
+    bool idleStopped = false;
+    asked.whileAsked = [&] { idleStopped = !w.Timer->isActive(); };
+    asked.answers.push_back(IdNo);
+    w.mnDelUserClick();
+    EXPECT_TRUE(idleStopped);
+    EXPECT_TRUE(w.Timer->isActive());
+
+    // Should another user be logged in by the time of the answer all the same, Yes deletes nobody.
+    asked.whileAsked = [&] {
+        log.answers.push_back(LoginAnswer("lee", "other"));
+        w.IdleTicks = 1000;
+        w.TimerTimer();
+    };
+    asked.answers.push_back(IdYes);
+    w.mnDelUserClick();
+    EXPECT_EQ(state.UserInfo.Id, "lee");
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"FStart"}); // the idle auto-exit's login only
+    EXPECT_TRUE(std::filesystem::exists(Home() + "UserData/lee.pwd"));
+    EXPECT_TRUE(std::filesystem::exists(Home() + "UserData/kim.pwd"));
+    EXPECT_TRUE(HasSection("kim"));
+    EXPECT_TRUE(HasSection("lee"));
+    EXPECT_EQ(state.UserList.size(), 2u);
+    EXPECT_FALSE(ProgramEndRequested());
+    SetMessageService(&messages);
 }
 
 TEST_F(MainUser, UnlockingGoesOnAndCancellingTheLockEndsTheProgramWithoutAutostart) {
