@@ -264,6 +264,7 @@ bool TFBrowser::dShellWindowsEventsWindowRevoked(TSHDocVwEventsBaseSink*, std::i
             if (!browser)
                 continue;
             std::int32_t index = -1;
+            // A closed browser still answers its window handle, which is no longer in the collection.
             if (!IndexOfBrowser(browser, index))
                 return false;
             // Events handled during that call may have changed the list.

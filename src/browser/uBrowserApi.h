@@ -45,7 +45,8 @@ public:
 // browsers source DWebBrowserEvents2 through their connection points.
 class IWebBrowser2 : public virtual IUnknown {
 public:
-    // The browser's top-level window.
+    // The browser's top-level window. A top-level browser keeps answering it after its window closed:
+    // the closed-window handling recognises the browsers that are gone by this handle.
     virtual bool get_HWND(WindowHandle& window) = 0;
     // The document the browser shows (asked for as IHTMLDocument2 when it is an HTML page), or none.
     virtual bool get_Document(UnknownPtr& document) = 0;

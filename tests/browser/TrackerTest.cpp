@@ -326,7 +326,11 @@ TEST(Tracker, AddressTitleAndIndexOfABrowser) {
     EXPECT_TRUE(t.IndexOfBrowser(blank, index));
     EXPECT_EQ(index, 2);
     auto closed = a;
+    const WindowHandle window = a->window;
     rig.model.CloseWindow(a->window);
+    WindowHandle answered = 0;
+    EXPECT_TRUE(closed->get_HWND(answered)); // a closed browser still answers its window handle
+    EXPECT_EQ(answered, window);
     EXPECT_TRUE(t.IndexOfBrowser(closed, index));
     EXPECT_EQ(index, -1);
     EXPECT_FALSE(t.IndexOfBrowser(MakeFrame(nullptr), index)); // a frame has no window of its own
