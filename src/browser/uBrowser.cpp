@@ -274,6 +274,8 @@ bool TFBrowser::dShellWindowsEventsWindowRevoked(TSHDocVwEventsBaseSink*, std::i
             SinkList->erase(SinkList->begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
+    // A nested run returns here without touching Busy: clearing it would let the next nested run do the
+    // update in the middle of the outer run's own. The outer run clears it when it ends.
     if (Busy)
         return true; // an outer run of this handling does the update
     // Busy is cleared on every way out, a failure included, so a failed update cannot block later ones.
