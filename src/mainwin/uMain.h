@@ -28,6 +28,7 @@
 
 class QAction;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -239,6 +240,8 @@ private:
     void EndProgram();
     int RunDialog(QDialog& dialog);
     void SetSiteActions(bool add, bool modifyDelete);
+    // The key is the shortcut of one of the window's commands.
+    bool IsWindowShortcut(const QKeyEvent& key) const;
     void SnapAfterMove();
     void ShowModeText();
 

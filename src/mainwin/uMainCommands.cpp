@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -79,6 +81,14 @@ void TFVorkey::BuildActions() {
     connect(ActionExit, &QAction::triggered, this, &TFVorkey::ActionExitExecute);
     connect(ActionManual, &QAction::triggered, this, &TFVorkey::ActionManualExecute);
     connect(ActionLock, &QAction::triggered, this, &TFVorkey::ActionLockExecute);
+}
+
+bool TFVorkey::IsWindowShortcut(const QKeyEvent& key) const {
+    const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(key.key())));
+    for (const QAction* item : {mnAddSite, mnModiSite, mnDelSite, mnList, mnExit, mnHelp})
+        if (!item->shortcut().isEmpty() && item->shortcut() == pressed)
+            return true;
+    return false;
 }
 
 void TFVorkey::BuildMenus() {

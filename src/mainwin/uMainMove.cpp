@@ -15,6 +15,11 @@
 
 bool TFVorkey::eventFilter(QObject* watched, QEvent* event) {
     AppMessage(*event);
+    // The address box would take Ctrl+X and Ctrl+A as cut and select-all before the window's commands
+    // see them; the commands win, and every other editing key stays with the box.
+    if (watched == eCurURL && event->type() == QEvent::ShortcutOverride &&
+        IsWindowShortcut(static_cast<const QKeyEvent&>(*event)))
+        return true; // left unaccepted, so the shortcut runs
     // Fill pops up with the focus; Enter then fills, as on any focused button.
     if (watched == btnFill && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

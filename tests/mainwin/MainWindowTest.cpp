@@ -8,7 +8,10 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 
 #include <filesystem>
@@ -348,6 +351,42 @@ TEST_F(MainWinTest, PasswordsAreShownInClearOnlyAfterTheMasterPassword) {
     EXPECT_TRUE(w.mnHide->isChecked());
     EXPECT_EQ(w.ePwd->echoMode(), QLineEdit::Password);
     EXPECT_EQ(log.dialogs, (std::vector<std::string>{"FPassword", "FPassword"}));
+}
+
+TEST_F(MainWinTest, WindowShortcutsWinOverTheAddressBoxWhichKeepsItsOtherEditingKeys) {
+    MakeUser("kim", "pw", {}, {}, true);
+    TFVorkey& w = Start();
+    w.activateWindow();
+    QCoreApplication::processEvents();
+    w.eCurURL->setFocus();
+    ASSERT_TRUE(w.eCurURL->hasFocus());
+    const QString address = w.eCurURL->text();
+    ASSERT_FALSE(address.isEmpty());
+
+    // Editing keys that no command of the window claims stay with the box.
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_V, Qt::CTRL | Qt::Key_Z}) {
+        QKeyEvent override(QEvent::ShortcutOverride, keys.key(), keys.keyboardModifiers());
+        QCoreApplication::sendEvent(w.eCurURL, &override);
+        EXPECT_TRUE(override.isAccepted()) << QKeySequence(keys).toString().toStdString();
+    }
+    // Ctrl+A adds a site; while that command is disabled the box selects all as usual.
+    w.eCurURL->deselect();
+    QTest::keyClick(w.eCurURL, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w.eCurURL->selectedText().toStdString(), address.toStdString());
+    int adds = 0;
+    QObject::connect(w.ActionSiteAdd, &QAction::triggered, [&adds] { ++adds; });
+    w.ActionSiteAdd->setEnabled(true); // as the site editor will enable it
+    w.eCurURL->deselect();
+    QTest::keyClick(w.eCurURL, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(adds, 1);
+    EXPECT_FALSE(w.eCurURL->hasSelectedText());
+
+    // Ctrl+X ends the program and cuts nothing.
+    w.eCurURL->selectAll();
+    QTest::keyClick(w.eCurURL, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.eCurURL->text().toStdString(), address.toStdString());
 }
 
 TEST_F(MainWinTest, StatusBarLocksOnItsLeftPartAndSwitchesTheModeOnItsRight) {
