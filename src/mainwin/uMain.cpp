@@ -206,17 +206,20 @@ void TFVorkey::FormCreate() {
     }
     // 7.
     TConfig(state_).WriteVersion();
-    // 8. Log a user in.
-    if (IsUserListEmpty(state_)) {
-        TFNewUser dialog(state_, *this, this);
-        RunDialog(dialog);
-    } else {
-        const std::string password = TConfig(state_).ReadAutoPassword();
-        if (!AutoLogin(state_, password, *this)) {
-            TConfig(state_).ClearAutoPassword();
-            state_.UserInfo.Pwd.clear();
-            TFStart dialog(state_, *this, this);
+    // 8. Log a user in. Once the end was requested no dialog could open, and preparing the first-run
+    // dialog would already store its language in place of the user's.
+    if (!ProgramEndRequested()) {
+        if (IsUserListEmpty(state_)) {
+            TFNewUser dialog(state_, *this, this);
             RunDialog(dialog);
+        } else {
+            const std::string password = TConfig(state_).ReadAutoPassword();
+            if (!AutoLogin(state_, password, *this)) {
+                TConfig(state_).ClearAutoPassword();
+                state_.UserInfo.Pwd.clear();
+                TFStart dialog(state_, *this, this);
+                RunDialog(dialog);
+            }
         }
     }
     // 9. Nobody logged in: the window stays hidden and the program ends.

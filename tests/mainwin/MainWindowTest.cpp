@@ -57,6 +57,11 @@ TEST_F(MainWinTest, CancelledFirstRunLeavesTheWindowHiddenAndNobodyLoggedIn) {
 
 TEST_F(MainWinTest, WithoutTheSettingsFileTheProgramEndsAndNoDialogStaysOpen) {
     MakeUser("kim", "pw", {}, {}, true);
+    {
+        LoginState s;
+        s.LanguageIniName = "English.ini";
+        ASSERT_TRUE(TConfig(s).WriteLanguageIni());
+    }
     std::filesystem::remove(Home() + "Vorkey.ini");
     TFVorkey& w = Start();
     ASSERT_FALSE(messages.shown.empty());
@@ -66,6 +71,9 @@ TEST_F(MainWinTest, WithoutTheSettingsFileTheProgramEndsAndNoDialogStaysOpen) {
     EXPECT_TRUE(log.dialogs.empty());
     EXPECT_FALSE(state.LoggedIn());
     EXPECT_FALSE(w.isVisible());
+    // No first-run dialog was prepared either: the user's language stays.
+    LoginState after;
+    EXPECT_EQ(TConfig(after).ReadLanguageIni(), "English.ini");
 }
 
 TEST_F(MainWinTest, AutomaticLoginWithTheStoredPasswordNeedsNoDialog) {
