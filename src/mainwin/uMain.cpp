@@ -6,6 +6,7 @@
 #include "uCodePage.h"
 #include "uConfig.h"
 #include "uDataOperation.h"
+#include "uFileBytes.h"
 #include "uForeground.h"
 #include "uMainStatusBar.h"
 #include "uMainTrackerLink.h"
@@ -33,7 +34,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <filesystem>
 
 std::string DesignText(const char* utf8) {
     return CodePage::Current().FromUtf8(utf8).value_or(std::string());
@@ -182,7 +182,7 @@ void TFVorkey::LoadBanner() {
     // The banner client rotates the pictures; until it runs, the first one stands.
     QPixmap picture;
     const std::string file = ProgramHome() + "bar1.gif";
-    if (std::filesystem::exists(file) && picture.load(QString::fromStdString(file)))
+    if (RegularFileExists(file) && picture.load(QString::fromStdString(file)))
         ADBar->setPixmap(picture);
     else
         ADBar->clear();
@@ -200,7 +200,7 @@ void TFVorkey::FormCreate() {
     // 3. Every event of the application passes the activity check.
     qApp->installEventFilter(this);
     // 6. The settings file must exist; without it the program ends and no dialog below stays open.
-    if (!std::filesystem::exists(TConfig::SettingsFilePath())) {
+    if (!RegularFileExists(TConfig::SettingsFilePath())) {
         MsgBox("FVorkey", "msgErrorLoadIni", MbIconError);
         RequestProgramEnd();
     }

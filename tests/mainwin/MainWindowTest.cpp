@@ -76,6 +76,32 @@ TEST_F(MainWinTest, WithoutTheSettingsFileTheProgramEndsAndNoDialogStaysOpen) {
     EXPECT_EQ(TConfig(after).ReadLanguageIni(), "English.ini");
 }
 
+TEST_F(MainWinTest, FilesThatCannotBeExaminedCountAsMissing) {
+    // A symbolic link to itself cannot be looked at; the start goes on as without the file.
+    const auto loop = [](const std::string& path) {
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(path, path);
+    };
+    {
+        SCOPED_TRACE("the banner picture");
+        MakeUser("kim", "pw", {}, {}, true);
+        loop(Home() + "bar1.gif");
+        TFVorkey& w = Start();
+        EXPECT_TRUE(state.LoggedIn());
+        EXPECT_TRUE(w.ADBar->pixmap().isNull());
+        window.reset();
+        state = LoginState();
+    }
+    {
+        SCOPED_TRACE("the settings file");
+        loop(Home() + "Vorkey.ini");
+        TFVorkey& w = Start();
+        EXPECT_EQ(MessageKeys(), std::vector<std::string>{"msgErrorLoadIni"});
+        EXPECT_TRUE(ProgramEndRequested());
+        EXPECT_FALSE(w.isVisible());
+    }
+}
+
 TEST_F(MainWinTest, AutomaticLoginWithTheStoredPasswordNeedsNoDialog) {
     MakeUser("kim", "pw", {SiteA}, {}, true);
     TFVorkey& w = Start();
