@@ -4,13 +4,13 @@
 #include <QWidget>
 
 bool ForceForegroundWindow(QWidget* window) {
-    if (window == nullptr)
+    // Bringing to the front is no showing: a hidden window stays hidden (callers show it first).
+    if (window == nullptr || !window->isVisible())
         return false;
     if (window->isMinimized())
         window->setWindowState((window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    if (window->isVisible() && window->isActiveWindow())
+    if (window->isActiveWindow())
         return true;
-    window->show();
     window->raise();
     window->activateWindow();
     // No events are processed here: the caller's handler goes on undisturbed. A window system that

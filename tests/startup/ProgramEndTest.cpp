@@ -97,6 +97,19 @@ TEST(Foreground, RestoresAMinimisedWindowAndBringsItToTheFront) {
     EXPECT_FALSE(ForceForegroundWindow(nullptr));
 }
 
+TEST(Foreground, NeverShowsAHiddenWindow) {
+    QWidget window;
+    EXPECT_FALSE(ForceForegroundWindow(&window));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+
+    window.show();
+    window.hide();
+    EXPECT_FALSE(ForceForegroundWindow(&window));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.isVisible());
+}
+
 TEST(Activation, ShowsTheMainWindowOnlyWhenSomeoneIsLoggedIn) {
     LoginState state;
     QWidget mainWindow;
