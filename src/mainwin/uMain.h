@@ -117,6 +117,10 @@ public:
     void EditMouseDown(QLineEdit* edit, QPoint pos);
     bool EditMouseMove(QLineEdit* edit, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
+    // What the panel asks of the site actions: adding always, changing and deleting for a found site.
+    bool SiteAddWanted() const { return siteAddWanted_; }
+    bool SiteModifyDeleteWanted() const { return siteModifyDeleteWanted_; }
+
     // The window's own hiding: into the notification area, or minimised when there is none.
     void HideToTray();
     bool TrayIconShown() const;
@@ -253,6 +257,8 @@ private:
     std::unique_ptr<TrayIconHost> tray_;
     FormTexts texts_;
     bool trayAvailable_ = false;
+    bool siteAddWanted_ = true;
+    bool siteModifyDeleteWanted_ = false;
     bool destroyed_ = false;
     // Bytes behind the texts that the widgets show shortened.
     std::string siteCaptionHint_;

@@ -218,10 +218,12 @@ void TFVorkey::FormResize() {
 }
 
 void TFVorkey::SetSiteActions(bool add, bool modifyDelete) {
-    // The site list, the site editor and the site deletion are wired in later; until then their
-    // actions stay disabled whatever the panel shows.
+    siteAddWanted_ = add;
+    siteModifyDeleteWanted_ = modifyDelete;
+    // The site editor and the site deletion are wired in later; until then their actions are present
+    // but stay disabled whatever the panel asks.
     constexpr bool siteCommandsReady = false;
-    ActionSiteAdd->setEnabled(siteCommandsReady && add);
-    ActionSiteModi->setEnabled(siteCommandsReady && modifyDelete);
-    ActionSiteDel->setEnabled(siteCommandsReady && modifyDelete);
+    ActionSiteAdd->setEnabled(siteCommandsReady && siteAddWanted_);
+    ActionSiteModi->setEnabled(siteCommandsReady && siteModifyDeleteWanted_);
+    ActionSiteDel->setEnabled(siteCommandsReady && siteModifyDeleteWanted_);
 }

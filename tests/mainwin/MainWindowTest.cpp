@@ -179,7 +179,16 @@ TEST_P(MainWinPanel, ShowsTheSiteThatMatchesTheAddress) {
         EXPECT_TRUE(w.eUrl->text().isEmpty());
         EXPECT_TRUE(w.ePwd->text().isEmpty());
     }
-    EXPECT_FALSE(w.ActionSiteModi->isEnabled()); // the site editor is not wired yet
+    // Adding is wanted with or without a site, changing and deleting only for a found one.
+    EXPECT_TRUE(w.SiteAddWanted());
+    EXPECT_EQ(w.SiteModifyDeleteWanted(), c.found);
+    // Until the site editor is part of the program, the actions stay disabled whatever is wanted.
+    EXPECT_FALSE(w.ActionSiteAdd->isEnabled());
+    EXPECT_FALSE(w.ActionSiteModi->isEnabled());
+    EXPECT_FALSE(w.ActionSiteDel->isEnabled());
+    w.eCurURL->setText(QStringLiteral("http://nowhere.example/"));
+    EXPECT_TRUE(w.SiteAddWanted());
+    EXPECT_FALSE(w.SiteModifyDeleteWanted());
 }
 
 INSTANTIATE_TEST_SUITE_P(
