@@ -88,9 +88,17 @@ TEST_F(LockTest, WithoutAReadablePictureShowsTheNamePanelAndStillOpens) {
 TEST_F(LockTest, BannerClickWithoutHookDoesNothing) {
     WriteFile(home_ / "bar1.gif", TinyGif);
     TfLock dialog(state_);
-    ClickBanner(dialog); // the banner client has not set OnBannerClick: nothing happens, nothing breaks
+    ASSERT_TRUE(dialog.BannerShown());
+    bool openAfterClick = false;
+    ExecWith(dialog, [&] {
+        // The banner client has not set OnBannerClick: the lock stays up and says nothing.
+        ClickBanner(dialog);
+        QApplication::processEvents();
+        openAfterClick = dialog.isVisible();
+        dialog.reject();
+    });
+    EXPECT_TRUE(openAfterClick);
     EXPECT_TRUE(recorder_.shown.empty());
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST_F(LockTest, DesignTextsWithoutLanguageFile) {
