@@ -7,7 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +134,101 @@ TEST_F(SingleInstanceProcesses, WithNobodyLoggedInTheLoopDoesNotRun) {
     Probe program({"program"}, environment);
     EXPECT_EQ(program.NextLine(), "destroyed");
     EXPECT_EQ(program.Finish(), 0);
+}
+
+// Sets or clears an environment variable for the life of the object.
+class EnvironmentOverride {
+public:
+    EnvironmentOverride(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        if (old != nullptr)
+            old_ = old;
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvironmentOverride() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    EnvironmentOverride(const EnvironmentOverride&) = delete;
+    EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Without a runtime folder the lock lives in a folder of this user's own in the temporary folder; it is
+// used only when it is a real folder that this user owns, and nobody else may enter it.
+TEST(SingleInstanceFolder, TheOwnLockFolderMustBePrivate) {
+    TempFolder temp;
+    EnvironmentOverride noRuntime("XDG_RUNTIME_DIR", nullptr);
+    EnvironmentOverride tempFolder("TMPDIR", temp.Folder().c_str());
+    // Qt's own fallback runtime folder is taken by a file, so no runtime folder is found.
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    WriteBytes(temp.Folder() + "runtime-" + user->pw_name, "");
+    const std::string own = temp.Folder() + "vorkey-" + std::to_string(::getuid());
+    const std::string elsewhere = temp.Folder() + "elsewhere";
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool used;
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases = {
+        {"missing", [] {}, true},
+        {"ours, open to all", [&] {
+             ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+             ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+         }, true},
+        {"ours, readable by others", [&] {
+             ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+             ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+         }, true},
+        {"a file", [&] { WriteBytes(own, ""); }, false},
+        {"a link to a private folder", [&] {
+             ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+             ASSERT_EQ(::symlink(elsewhere.c_str(), own.c_str()), 0);
+         }, false},
+        {"another user's", [&] {
+             ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+             ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+         }, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue; // only root can give a folder away
+        std::error_code ec;
+        std::filesystem::remove_all(own, ec);
+        std::filesystem::remove_all(elsewhere, ec);
+        c.prepare();
+        testing::internal::CaptureStderr();
+        SingleInstance::Claim claim;
+        {
+            SingleInstance instance;
+            claim = instance.Start();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (c.used) {
+            EXPECT_EQ(claim, SingleInstance::Claim::First);
+            struct stat info {};
+            ASSERT_EQ(::lstat(own.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_mode & 07777, 0700u);
+        } else {
+            EXPECT_EQ(claim, SingleInstance::Claim::Failed);
+            EXPECT_NE(said.find(own), std::string::npos) << said;
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(own + "/VorkeyMutex")));
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(elsewhere + "/VorkeyMutex")));
+        }
+    }
 }
 
 } // namespace
