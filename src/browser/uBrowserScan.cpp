@@ -158,49 +158,42 @@ bool TFBrowser::ScanForms(const DocumentPtr& document, TScanMode mode) {
     return true;
 }
 
+namespace {
+
+// One field of a kind (ID or password) in the scan's mode: detect notes it, fill writes the site's
+// text into it, capture reads what was typed. False when the browser failed.
+bool ApplyToField(IHTMLInputElement& element, TScanMode mode, bool& found, const std::string& siteText,
+                  std::string& captured) {
+    switch (mode) {
+    case smDetect:
+        found = true;
+        return true;
+    case smFill:
+        return element.SetValue(siteText);
+    case smCapture: {
+        std::string value;
+        if (!element.Value(value))
+            return false;
+        captured = value;
+        return true;
+    }
+    }
+    return true;
+}
+
+} // namespace
+
 bool TFBrowser::ApplyMode(const std::shared_ptr<IHTMLInputElement>& element, TScanMode mode) {
     std::optional<bool> isId = IsIdField(element);
     if (!isId)
         return false;
-    if (*isId) {
-        switch (mode) {
-        case smDetect:
-            IdFound = true;
-            break;
-        case smFill:
-            if (!element->SetValue(host_.SiteId()))
-                return false;
-            break;
-        case smCapture: {
-            std::string value;
-            if (!element->Value(value))
-                return false;
-            CapturedId = value;
-            break;
-        }
-        }
-    }
+    if (*isId && !ApplyToField(*element, mode, IdFound, host_.SiteId(), CapturedId))
+        return false;
     std::optional<bool> isPassword = IsPasswordField(element);
     if (!isPassword)
         return false;
-    if (*isPassword) {
-        switch (mode) {
-        case smDetect:
-            PwdFound = true;
-            break;
-        case smFill:
-            if (!element->SetValue(host_.SitePwd()))
-                return false;
-            break;
-        case smCapture: {
-            std::string value;
-            if (!element->Value(value))
-                return false;
-            CapturedPwd = value;
-            break;
-        }
-        }
-    }
+    if (*isPassword && !ApplyToField(*element, mode, PwdFound, host_.SitePwd(), CapturedPwd))
+        return false;
     return true;
 }
 
