@@ -1,10 +1,8 @@
-// Fixture for the vorkey-cli tests: a temporary folder, in-process runs with given input, and data files
-// made and read through the core.
+// Fixture for the vorkey-cli tests: a temporary folder and program home, in-process runs with given input,
+// and data files made and read through the core.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TestHome.h"
 #include "uCliMain.h"
 #include "uCodePage.h"
 #include "uDataOperation.h"
@@ -36,20 +35,12 @@ struct SiteSpec {
 class CliTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string templ = (std::filesystem::temp_directory_path() / "vorkey-cli-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-        ::setenv("VORKEY_HOME", (dir_ / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
         codePage_ = CodePage::Open("949");
         ASSERT_TRUE(codePage_.has_value());
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    // A file in the test's temporary folder, beside the program home.
+    std::string Path(const std::string& name) const { return home_.Temp().File(name); }
 
     void UseCodePage(const char* name) {
         codePage_ = CodePage::Open(name);
@@ -109,10 +100,7 @@ protected:
         return urls;
     }
 
-    static std::string Bytes(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
+    static std::string Bytes(const std::string& path) { return ReadBytes(path); }
     static bool Exists(const std::string& path) { return std::filesystem::exists(path); }
     static unsigned Mode(const std::string& path) {
         struct stat st {};
@@ -120,6 +108,6 @@ protected:
         return st.st_mode & 07777;
     }
 
-    std::filesystem::path dir_;
+    TestHome home_;
     std::optional<CodePage> codePage_;
 };

@@ -2,6 +2,7 @@
 // a message recorder in place of the boxes, and a logged-in user.
 #pragma once
 
+#include "TestHome.h"
 #include "uCaption.h"
 #include "uCodePage.h"
 #include "uGlobal.h"
@@ -13,25 +14,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
 
 class LockTestEnv : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorkey-lock-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        home_ = pattern;
-        std::filesystem::create_directories(home_ / "Language");
-        std::filesystem::create_directories(home_ / "config");
-        savedHome_ = Saved("VORKEY_HOME");
-        savedConfig_ = Saved("XDG_CONFIG_HOME");
-        ::setenv("VORKEY_HOME", (home_.string() + "/").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home_ / "config").c_str(), 1);
+        testHome_.MakeFolders({"Language"});
         state_.LanguageIniName = "Test.ini";
         state_.UserInfo.Id = "alice";
         state_.UserInfo.Pwd = Password();
@@ -42,10 +32,6 @@ protected:
     void TearDown() override {
         SetMessageService(nullptr);
         BindLanguageName(nullptr);
-        Restore("VORKEY_HOME", savedHome_);
-        Restore("XDG_CONFIG_HOME", savedConfig_);
-        std::error_code ec;
-        std::filesystem::remove_all(home_, ec);
     }
 
     // The master password: Latin letters of both cases, a blank and Hangul, as code-page bytes.
@@ -57,10 +43,7 @@ protected:
 
     // Writes the language file "Test.ini" with the given code-page bytes.
     void WriteLanguage(const std::string& bytes) { WriteFile(home_ / "Language" / "Test.ini", bytes); }
-    static void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
+    static void WriteFile(const std::filesystem::path& path, const std::string& bytes) { WriteBytes(path, bytes); }
 
     // Runs the dialog modally; `whileOpen` runs inside its event loop once it is showing. Answers the
     // dialog's result. A dialog still open after that is rejected, so a fault cannot hang the test.
@@ -82,19 +65,8 @@ protected:
         QApplication::processEvents();
     }
 
-    static std::optional<std::string> Saved(const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-
-    std::filesystem::path home_;
-    std::optional<std::string> savedHome_, savedConfig_;
+    TestHome testHome_;
+    const std::filesystem::path home_ = testHome_.Home(); // the program home
     LoginState state_;
     MessageRecorder recorder_;
 };

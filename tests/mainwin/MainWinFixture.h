@@ -4,6 +4,7 @@
 // give the tracker an in-memory browser (empty unless a test opens windows in it).
 #pragma once
 
+#include "TestHome.h"
 #include "uCodePage.h"
 #include "uConfig.h"
 #include "uDataOperation.h"
@@ -25,7 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -127,13 +127,6 @@ struct SiteSpec {
 class MainWinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorkey-mainwin-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        temp_ = pattern;
-        savedHome_ = Saved("VORKEY_HOME");
-        savedConfig_ = Saved("XDG_CONFIG_HOME");
-        ::setenv("VORKEY_HOME", (temp_ / "home/").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (temp_ / "config").c_str(), 1);
         ASSERT_TRUE(PrepareProgramHome());
         SetMessageService(&messages);
         ResetProgramEnd();
@@ -143,10 +136,6 @@ protected:
         window.reset();
         ResetProgramEnd();
         SetMessageService(nullptr);
-        Restore("VORKEY_HOME", savedHome_);
-        Restore("XDG_CONFIG_HOME", savedConfig_);
-        std::error_code ec;
-        std::filesystem::remove_all(temp_, ec);
     }
 
     // Creates the window; its construction runs the start-up sequence.
@@ -212,19 +201,11 @@ protected:
         return keys;
     }
 
-    static std::optional<std::string> Saved(const char* name) {
-        const char* value = std::getenv(name);
-        return value ? std::optional<std::string>(value) : std::nullopt;
-    }
-    static void Restore(const char* name, const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
+    static std::optional<std::string> Saved(const char* name) { return SavedVariable(name); }
+    static void Restore(const char* name, const std::optional<std::string>& value) { RestoreVariable(name, value); }
 
-    std::filesystem::path temp_;
-    std::optional<std::string> savedHome_, savedConfig_;
+    TestHome testHome_;
+    const std::filesystem::path temp_ = testHome_.Temp().Path(); // holds the program home and the registry
     MessageRecorder messages;
     SeamLog log;
     LoginState state;

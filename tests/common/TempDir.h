@@ -1,6 +1,7 @@
-// A temporary folder for one test, removed with everything in it afterwards.
+// A temporary folder for one test, removed with everything in it afterwards, and whole-file helpers.
 #pragma once
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,15 +12,24 @@ class TempDir {
 public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "vorkey-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            // Without a folder of its own a test would write wherever an empty path leads.
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        path_ = pattern;
     }
     ~TempDir() {
+        // A test may have taken the owner's rights away to provoke a failure; give them back so that
+        // everything inside can be removed.
         std::error_code ec;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(path_, ec);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
 
+    const std::filesystem::path& Path() const { return path_; }
     // The folder with a trailing "/".
     std::string Folder() const { return path_.string() + "/"; }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
