@@ -7,6 +7,7 @@
 #include "uSingleInstance.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -75,6 +76,11 @@ int RunProgram(int argc, char** argv, const MainWindowFactory& createMainWindow,
 
     PrepareProgramHome();
     InitShippedResources();
+    // Every window of the program, the login dialog's picture among them, shows the program's icon.
+    QIcon programIcon;
+    programIcon.addFile(QStringLiteral(":/vorkey/icons/vorkey.png"));
+    programIcon.addFile(QStringLiteral(":/vorkey/icons/vorkey-64.png"));
+    QApplication::setWindowIcon(programIcon);
     InstallTerminationSignals();
     // The session is ending: agree, and end so that the main window saves its settings.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager&) { RequestProgramEnd(); });
