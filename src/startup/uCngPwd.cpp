@@ -45,14 +45,8 @@ void TFCngPwd::BuildControls() {
         LimitToCodePage(row.edit, -1);
         top += 24;
     }
-    btnOkay = new QPushButton(Designed("확인"), this);
-    btnOkay->setGeometry(38, 77, 75, 24);
-    btnCancel = new QPushButton(Designed("취소"), this);
-    btnCancel->setGeometry(120, 77, 75, 24);
-    for (QPushButton* button : {btnOkay, btnCancel}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    btnOkay = MakeFormButton(this, "확인", 38, 77, 75, 24);
+    btnCancel = MakeFormButton(this, "취소", 120, 77, 75, 24);
 
     setTabOrder(ePwd, eCng);
     setTabOrder(eCng, eRe);

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
@@ -16,6 +17,14 @@ void SetUpFixedDialog(QDialog* dialog, int clientWidth, int clientHeight) {
     QFont font(Designed("굴림"));
     font.setPixelSize(12);
     dialog->setFont(font);
+}
+
+QPushButton* MakeFormButton(QWidget* parent, const char* utf8Caption, int left, int top, int width, int height) {
+    auto* button = new QPushButton(Designed(utf8Caption), parent);
+    button->setGeometry(left, top, width, height);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
 }
 
 void CentreOnScreen(QWidget* window) {

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+class QPushButton;
 class QWidget;
 
 // Design-time text, written as UTF-8 in the source.
@@ -15,6 +16,9 @@ inline QString Designed(const char* utf8) { return QString::fromUtf8(utf8); }
 // A fixed single border with only the system menu (close), the given client size, the designed font
 // (굴림, 12 pixels high) and no size grip.
 void SetUpFixedDialog(QDialog* dialog, int clientWidth, int clientHeight);
+
+// A push button at a fixed place that never acts as the default button: Enter is the form's to handle.
+QPushButton* MakeFormButton(QWidget* parent, const char* utf8Caption, int left, int top, int width, int height);
 
 // Moves the window to the middle of the screen it is on.
 void CentreOnScreen(QWidget* window);

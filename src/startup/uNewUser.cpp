@@ -76,14 +76,8 @@ void TFNewUser::BuildControls() {
     MakePasswordEdit(eUserRepwd);
     LimitToCodePage(eUserRepwd, PwdBytes);
 
-    btnOkay = new QPushButton(Designed("확인"), this);
-    btnOkay->setGeometry(38, 132, 75, 25);
-    btnCancel = new QPushButton(Designed("취소"), this);
-    btnCancel->setGeometry(118, 132, 75, 25);
-    for (QPushButton* button : {btnOkay, btnCancel}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    btnOkay = MakeFormButton(this, "확인", 38, 132, 75, 25);
+    btnCancel = MakeFormButton(this, "취소", 118, 132, 75, 25);
 
     setTabOrder(eUserId, eUserName);
     setTabOrder(eUserName, eUserPwd);

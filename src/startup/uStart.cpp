@@ -80,16 +80,9 @@ void TFStart::BuildControls() {
     cbAutoLogin->setGeometry(12, 98, 225, 18);
     cbAutoLogin->setChecked(false);
 
-    btnOkay = new QPushButton(Designed("확인"), this);
-    btnOkay->setGeometry(8, 120, 75, 25);
-    btnCancel = new QPushButton(Designed("취소"), this);
-    btnCancel->setGeometry(86, 120, 75, 25);
-    btnNewUser = new QPushButton(Designed("새사용자"), this);
-    btnNewUser->setGeometry(164, 120, 75, 25);
-    for (QPushButton* button : {btnOkay, btnCancel, btnNewUser}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    btnOkay = MakeFormButton(this, "확인", 8, 120, 75, 25);
+    btnCancel = MakeFormButton(this, "취소", 86, 120, 75, 25);
+    btnNewUser = MakeFormButton(this, "새사용자", 164, 120, 75, 25);
 
     Bevel1 = new QFrame(this);
     Bevel1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
