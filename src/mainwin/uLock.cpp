@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -120,6 +121,15 @@ void TfLock::btnOkayClick() {
 void TfLock::ADBarClick() {
     if (bannerShown_ && OnBannerClick)
         OnBannerClick();
+}
+
+void TfLock::keyPressEvent(QKeyEvent* event) {
+    // QDialog takes Escape as Cancel, which here would end the program.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TfLock::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 // The lock dialog fLock: while it is open the program is locked. It gives QDialog::Accepted only after
-// the exact master password; Cancel, Escape and closing it by the title bar give QDialog::Rejected,
-// on which the opener ends the program.
+// the exact master password; only the Cancel button and closing it by the title bar give
+// QDialog::Rejected, on which the opener ends the program. Escape does nothing here: a key pressed to
+// dismiss a menu or a tool tip must not end the user's session.
 //
 // Its lower part shows the current banner picture. When the picture file is missing or cannot be read,
 // a plain panel with the program's name takes its place; the dialog opens either way.
@@ -54,6 +55,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();

@@ -5,6 +5,12 @@
 #include "uLock.h"
 #include "uProfile.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QToolButton>
+
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -165,6 +171,37 @@ TEST_F(MainUser, UnlockingGoesOnAndCancellingTheLockEndsTheProgramWithoutAutosta
     // The settings are still saved when the window goes.
     window.reset();
     EXPECT_EQ(StoredLastUsedId(), "kim");
+}
+
+TEST_F(MainUser, EscapeLeavesTheLockUpAndTheAutostartEntryInPlace) {
+    TFVorkey& w = StartAsKim(false);
+    ASSERT_TRUE(TConfig(state).SetAutoStart());
+    bool stayed = false;
+    log.answers.push_back([&](QDialog& dialog) {
+        auto& lock = dynamic_cast<TfLock&>(dialog);
+        QTimer::singleShot(0, &lock, [&] {
+            // Escape in the password edit, on the dialog and on a button: a menu or a tool tip that the
+            // user meant to dismiss must not end the session.
+            for (QWidget* target : {static_cast<QWidget*>(lock.ePwd), static_cast<QWidget*>(&lock),
+                                    static_cast<QWidget*>(lock.btnCancel)}) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(target, &escape);
+            }
+            stayed = lock.isVisible();
+            lock.ePwd->setText(QStringLiteral("pw"));
+            lock.btnOkay->click();
+            if (lock.isVisible()) {
+                ADD_FAILURE() << "the lock did not close";
+                lock.accept();
+            }
+        });
+        return lock.exec();
+    });
+    w.ActionLockExecute();
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(AutoStartEntryExists());
+    EXPECT_FALSE(ProgramEndRequested());
+    EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(MainUser, ALockClosedByTheProgramsEndKeepsTheAutostartEntry) {

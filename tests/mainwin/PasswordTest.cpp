@@ -29,10 +29,12 @@ template <typename Dialog> struct DialogTraits;
 template <> struct DialogTraits<TfLock> {
     static constexpr const char* Section = "fLock";
     static constexpr const char* Prefix = "Lock: ";
+    static constexpr bool EscapeCancels = false; // a cancelled lock ends the program
 };
 template <> struct DialogTraits<TFPassword> {
     static constexpr const char* Section = "FPassword";
     static constexpr const char* Prefix = "Prompt: ";
+    static constexpr bool EscapeCancels = true;
 };
 
 template <typename Dialog> class PasswordCheckTest : public LockTestEnv {};
@@ -143,12 +145,15 @@ TYPED_TEST(PasswordCheckTest, OnlyOkWithThePasswordAccepts) {
          },
          QDialog::Accepted},
         {"Cancel button", [](TypeParam& d) { d.btnCancel->click(); }, QDialog::Rejected},
+        // Escape cancels the prompt; the lock stays up, and OK then unlocks it.
         {"Escape",
          [](TypeParam& d) {
              QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
              QApplication::sendEvent(d.ePwd, &escape);
+             if (d.isVisible())
+                 d.btnOkay->click();
          },
-         QDialog::Rejected},
+         DialogTraits<TypeParam>::EscapeCancels ? QDialog::Rejected : QDialog::Accepted},
         {"title-bar close", [](TypeParam& d) { d.close(); }, QDialog::Rejected},
     };
     for (const Way& way : ways) {
