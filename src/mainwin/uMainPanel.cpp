@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QToolButton>
 
 namespace {
@@ -45,6 +46,18 @@ QLineEdit* PanelEdit(QWidget* parent, const QColor& colour, int maxLength) {
     edit->setPalette(palette);
     return edit;
 }
+
+// Masks with "*" and draws the edit as the style does, so that the password box keeps the grey and
+// the missing frame of the ID box; a style sheet would draw it anew, white and framed.
+class StarPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 QFrame* Panel(QWidget* parent, int height) {
     auto* panel = new QFrame(parent);
@@ -112,7 +125,9 @@ void TFVorkey::BuildPanel2() {
     ePwd = PanelEdit(Panel2, grey, RecSite::PwdSize);
     ePwd->setCursor(Qt::DragCopyCursor);
     ePwd->setEchoMode(QLineEdit::Password);
-    ePwd->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // "*"
+    auto* starStyle = new StarPasswordStyle;
+    starStyle->setParent(ePwd);
+    ePwd->setStyle(starStyle);
     btnFill = new QToolButton(Panel2);
     btnFill->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btnFill->setIcon(QIcon(QStringLiteral(":/vorkey/icons/fill.png")));

@@ -215,6 +215,23 @@ TEST_F(MainWinTest, PanelShowsTheFullAddressAsHintAndAShortenedOneThatFits) {
     EXPECT_LE(QFontMetrics(w.font()).horizontalAdvance(w.eUrl->text()), w.eUrl->width());
 }
 
+// The password box looks like the ID box: the same grey, no frame; only its text is masked.
+TEST_F(MainWinTest, ThePasswordBoxLooksLikeTheIdBox) {
+    MakeUser("kim", "pw", {SiteA}, {}, true);
+    TFVorkey& w = Start();
+    w.SetCurrentUrl(SiteA.url);
+    ASSERT_EQ(w.ePwd->displayText(), QStringLiteral("******"));
+    EXPECT_EQ(w.ePwd->hasFrame(), w.eId->hasFrame());
+    const QImage id = w.eId->grab().toImage();
+    const QImage pwd = w.ePwd->grab().toImage();
+    ASSERT_EQ(id.size(), pwd.size());
+    // The right edge holds no text in either box.
+    for (int y = 0; y < id.height(); ++y) {
+        EXPECT_EQ(QColor(pwd.pixel(pwd.width() - 1, y)), QColor(230, 230, 230)) << "row " << y;
+        EXPECT_EQ(pwd.pixel(pwd.width() - 1, y), id.pixel(id.width() - 1, y)) << "row " << y;
+    }
+}
+
 TEST_F(MainWinTest, SiteCaptionIsFittedToTheButtonAndPaddedWithBlanks) {
     MakeUser("kim", "pw", {}, {}, true);
     TFVorkey& w = Start();
