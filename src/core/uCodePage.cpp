@@ -1,5 +1,6 @@
 #include "uCodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iconv.h>
@@ -142,23 +143,56 @@ std::optional<std::string> CodePage::ToUtf8(std::string_view bytes) const {
     return out;
 }
 
-std::string CodePage::ToUtf8Escaped(std::string_view bytes) const {
-    static const char hex[] = "0123456789ABCDEF";
-    Converter conv("UTF-8", iconvName_);
+namespace {
+
+// Converts code-page bytes to UTF-8; each byte that does not convert is handed to `mark`, which
+// appends what stands for it, and the conversion goes on behind it.
+template <typename Mark> std::string ToUtf8Marking(const std::string& iconvName, std::string_view bytes, Mark mark) {
+    Converter conv("UTF-8", iconvName);
     std::string out;
+    std::size_t consumed = 0;
+    bool incomplete = false;
+    if (conv.ok() && conv.Run(bytes, out, consumed, incomplete))
+        return out;
+    // Where a conversion stops is not always where the bad bytes are: glibc's code page 949 steps over
+    // a pair that it does not define before it reports it. So the text is taken again a character at a
+    // time: the shortest run of bytes that converts is a character, and a byte that starts none is marked.
+    constexpr std::size_t LongestCharacter = 4;
+    out.clear();
     while (!bytes.empty()) {
-        std::size_t consumed = 0;
-        bool incomplete = false;
-        if (conv.ok() && conv.Run(bytes, out, consumed, incomplete))
-            break;
-        // Show the byte that did not convert and go on behind it.
-        const auto bad = static_cast<unsigned char>(bytes[consumed]);
+        std::size_t length = 0;
+        std::string character;
+        for (std::size_t n = 1; conv.ok() && n <= std::min(LongestCharacter, bytes.size()); ++n) {
+            character.clear();
+            if (conv.Run(bytes.substr(0, n), character, consumed, incomplete)) {
+                length = n;
+                break;
+            }
+        }
+        if (length == 0) {
+            mark(out, static_cast<unsigned char>(bytes.front()));
+            length = 1;
+        } else {
+            out += character;
+        }
+        bytes.remove_prefix(length);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string CodePage::ToUtf8Escaped(std::string_view bytes) const {
+    return ToUtf8Marking(iconvName_, bytes, [](std::string& out, unsigned char bad) {
+        static const char hex[] = "0123456789ABCDEF";
         out += "\\x";
         out += hex[bad >> 4];
         out += hex[bad & 15];
-        bytes.remove_prefix(consumed + 1);
-    }
-    return out;
+    });
+}
+
+std::string CodePage::ToUtf8Replacing(std::string_view bytes) const {
+    return ToUtf8Marking(iconvName_, bytes, [](std::string& out, unsigned char) { out += "\xEF\xBF\xBD"; });
 }
 
 std::optional<std::string> CodePage::FromUtf8(std::string_view utf8) const {

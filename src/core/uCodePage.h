@@ -24,6 +24,9 @@ public:
     std::optional<std::string> ToUtf8(std::string_view bytes) const;
     // Code-page bytes to UTF-8; bytes that do not convert are shown as \xNN.
     std::string ToUtf8Escaped(std::string_view bytes) const;
+    // Code-page bytes to UTF-8; each byte that does not convert becomes U+FFFD, the replacement
+    // character.
+    std::string ToUtf8Replacing(std::string_view bytes) const;
     // UTF-8 to code-page bytes; nullopt when a character cannot be held by the code page.
     std::optional<std::string> FromUtf8(std::string_view utf8) const;
 

@@ -17,7 +17,16 @@ TEST(CodePage, EscapesBytesThatDoNotConvert) {
     const CodePage cp = *CodePage::Open("949");
     EXPECT_EQ(cp.ToUtf8Escaped("a\xff" "b\xc7\xd1" "c\x80"), "a\\xFFb한c\\x80");
     EXPECT_EQ(cp.ToUtf8Escaped("\xc7"), "\\xC7") << "a lone lead byte at the end";
+    EXPECT_EQ(cp.ToUtf8Escaped("c\xa2\xe8!"), "c\\xA2\\xE8!") << "a pair the code page does not define";
     EXPECT_EQ(cp.ToUtf8Escaped(""), "");
+}
+
+TEST(CodePage, ReplacesBytesThatDoNotConvert) {
+    const CodePage cp = *CodePage::Open("949");
+    EXPECT_EQ(cp.ToUtf8Replacing("a\xffz\xc7\xd1-\xa2\xe8!"), "a\uFFFDz한-\uFFFD\uFFFD!");
+    EXPECT_EQ(cp.ToUtf8Replacing("\xc7"), "\uFFFD") << "a lone lead byte at the end";
+    EXPECT_EQ(cp.ToUtf8Replacing("\xc7\xd1"), "한");
+    EXPECT_EQ(cp.ToUtf8Replacing(""), "");
 }
 
 TEST(CodePage, LeadBytesComeFromTheCodePage) {
