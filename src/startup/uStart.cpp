@@ -136,7 +136,7 @@ void TFStart::FillUserList() {
     if (state_.UserInfo.Id.empty()) {
         const std::string last = TConfig(state_, &main_).ReadLastUsedId();
         if (!last.empty() && FindLoginId(state_.UserList, last) >= 0)
-            cbUserId->setEditText(ToQString(last));
+            SetEditText(*cbUserId->lineEdit(), ToQString(last));
     }
 }
 

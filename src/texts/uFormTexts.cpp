@@ -31,6 +31,11 @@ std::string FromQString(const QString& text) {
         .value_or(std::string());
 }
 
+void SetEditText(QLineEdit& edit, const QString& text) {
+    edit.setText(text);
+    edit.setCursorPosition(0);
+}
+
 QString OpenDialogTexts::QtFilter() const {
     const QStringList parts = ToQString(Filter).split(QLatin1Char('|'));
     QStringList filters;
@@ -116,10 +121,12 @@ void FormComponent::SetCaption(std::string_view text) const {
     else if (auto* w = qobject_cast<QGroupBox*>(o))
         w->setTitle(s);
     else if (auto* w = qobject_cast<QLineEdit*>(o))
-        w->setText(s);
-    else if (auto* w = qobject_cast<QComboBox*>(o))
+        SetEditText(*w, s);
+    else if (auto* w = qobject_cast<QComboBox*>(o)) {
         w->setCurrentText(s);
-    else if (auto* w = qobject_cast<QMenu*>(o))
+        if (QLineEdit* edit = w->lineEdit())
+            edit->setCursorPosition(0);
+    } else if (auto* w = qobject_cast<QMenu*>(o))
         w->setTitle(s);
     else if (auto* a = qobject_cast<QAction*>(o))
         a->setText(s);

@@ -29,8 +29,9 @@
 //
 // How each text lands on the Qt object behind a component:
 //   caption / text  QLabel, QAbstractButton (push, tool, check and radio buttons): text;
-//                   QGroupBox: title; QAction: text; QMenu: title; QLineEdit: text;
-//                   QComboBox: current text; a page of a QTabWidget: its tab's text;
+//                   QGroupBox: title; QAction: text; QMenu: title; QLineEdit: text, shown
+//                   from its start; QComboBox: current text (an editable one's shown from
+//                   its start); a page of a QTabWidget: its tab's text;
 //                   QFrame and other widgets: none (reads empty, writing does nothing).
 //                   Caption and Text are the same text: a Qt object has one shown text.
 //   hint            QWidget and QAction: tool tip.
@@ -52,6 +53,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class QLineEdit;
 
 // Title and file filter of an open dialog, kept as bytes until the dialog is shown.
 // The filter has the form "description|pattern|description|pattern", patterns joined by ";".
@@ -135,3 +138,7 @@ private:
 // Code-page bytes to a QString, undecodable bytes shown as \xNN; and back, empty when not representable.
 QString ToQString(std::string_view bytes);
 std::string FromQString(const QString& text);
+
+// Sets the text of a single-line box and shows its start. QLineEdit leaves the cursor behind a text it
+// is given, which scrolls a text longer than the box to its end.
+void SetEditText(QLineEdit& edit, const QString& text);

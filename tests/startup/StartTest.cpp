@@ -69,6 +69,15 @@ TEST_F(StartDialog, OffersTheRegisteredUsersAndTheLastUsedIdWhenItIsRegistered) 
     EXPECT_TRUE(Shown().empty());
 }
 
+TEST_F(StartDialog, ALongLastUsedIdShowsItsStart) {
+    const std::string id = "someone.with.a.rather.long.login.name";
+    AddUser(id, "pw", "Long", {});
+    SetLastUsed(id);
+    TFStart dialog(state, main);
+    ASSERT_EQ(FromQString(dialog.cbUserId->currentText()), id);
+    EXPECT_EQ(dialog.cbUserId->lineEdit()->cursorPosition(), 0);
+}
+
 TEST_F(StartDialog, ShowsTheBannerPictureWhenThereIsOne) {
     {
         TFStart dialog(state, main);

@@ -199,6 +199,19 @@ TEST_F(TextsTest, ApplyLanguageConvertsCodePageTexts) {
     EXPECT_EQ(f.texts.Find("btnCancel")->Caption(), Cp("취소"));
 }
 
+TEST_F(TextsTest, ABoxShowsTheStartOfALongText) {
+    const std::string text = "A text much longer than the box it is shown in, so that only a part fits";
+    WriteLanguage("[FTest]\neEdit=" + text + "\n");
+    TestForm f;
+    ApplyLanguage(f.texts);
+    ASSERT_EQ(f.eEdit->text().toStdString(), text);
+    EXPECT_EQ(f.eEdit->cursorPosition(), 0);
+    f.cbCombo->setEditable(true);
+    f.texts.Find("cbCombo")->SetCaption(text);
+    ASSERT_EQ(f.cbCombo->currentText().toStdString(), text);
+    EXPECT_EQ(f.cbCombo->lineEdit()->cursorPosition(), 0);
+}
+
 TEST_F(TextsTest, WithoutLanguageFileFormKeepsEverything) {
     LangCharset = 129;
     LangFontName = "Arial";
