@@ -104,13 +104,16 @@ public:
     static std::optional<bool> IsIdField(const std::shared_ptr<IHTMLInputElement>& element);
     static std::optional<bool> IsPasswordField(const std::shared_ptr<IHTMLInputElement>& element);
     // After a detect scan of a stored site's page that found both fields: enable Fill and, unless the
-    // site says otherwise, pop the main window up.
+    // site says otherwise, pop the main window up. A site with neither ID nor password changes nothing.
     void UpdateFillButton();
 
 private:
     BrowserPtr SinkBrowser(TSHDocVwEventsBaseSink* sink) const;
     void ScanFrames(const DocumentPtr& document, TScanMode mode);
     bool ApplyMode(const std::shared_ptr<IHTMLInputElement>& element, TScanMode mode);
+    // AutoFill turns a detect scan into a fill now: it is on, and the shown site has something to fill
+    // while the program is not locked.
+    bool AutoFillNow() const;
 
     TrackerHost& host_;
     IBrowserPlatform& platform_;

@@ -67,7 +67,9 @@ private:
 void TFBrowser::ScanBrowser(const BrowserPtr& browser, TScanMode mode) {
     IdFound = false;
     PwdFound = false;
-    if (browser) {
+    // A fill writes nothing while the program is locked, nor for a site with neither ID nor password.
+    const bool fillBarred = mode == smFill && (host_.Locked() || !SiteCanFill(host_.SiteId(), host_.SitePwd()));
+    if (browser && !fillBarred) {
         if (mode != smFill)
             host_.SetFillEnabled(false);
         UnknownPtr object;
@@ -148,8 +150,9 @@ bool TFBrowser::ScanForms(const DocumentPtr& document, TScanMode mode) {
             if (!element)
                 continue;
             // AutoFill turns a detect scan of a stored site's page into a fill, for the rest of this
-            // document. Without a stored site there is nothing to fill in: the page is left alone.
-            if (mode == smDetect && host_.Settings().AutoFill && host_.SiteFound())
+            // document. Without a stored site, or one with neither ID nor password, there is nothing to
+            // fill in: the page is left alone. While the program is locked it is only detected.
+            if (mode == smDetect && AutoFillNow())
                 mode = smFill;
             if (!ApplyMode(element, mode))
                 return false;
@@ -231,8 +234,13 @@ std::optional<bool> TFBrowser::IsPasswordField(const std::shared_ptr<IHTMLInputE
     return FieldMatches(element, "password", PasswordWords);
 }
 
+bool TFBrowser::AutoFillNow() const {
+    return host_.Settings().AutoFill && host_.SiteFound() && !host_.Locked() &&
+           SiteCanFill(host_.SiteId(), host_.SitePwd());
+}
+
 void TFBrowser::UpdateFillButton() {
-    if (!host_.SiteFound() || !IdFound || !PwdFound)
+    if (!host_.SiteFound() || !IdFound || !PwdFound || !SiteCanFill(host_.SiteId(), host_.SitePwd()))
         return;
     host_.SetFillEnabled(true);
     if (!host_.SiteNoPopup())

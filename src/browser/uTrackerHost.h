@@ -8,6 +8,7 @@
 #include <QEvent>
 
 #include <string>
+#include <string_view>
 
 class QObject;
 
@@ -34,12 +35,16 @@ public:
     virtual bool SiteFound() const = 0;
     // The shown site's no-pop-up flag.
     virtual bool SiteNoPopup() const = 0;
-    // The texts of the panel's ID and password fields (empty when no site matched).
+    // The ID and password of the site the panel shows (empty when no site matched): the stored
+    // record's code-page bytes, never the texts the widgets show.
     virtual std::string SiteId() const = 0;
     virtual std::string SitePwd() const = 0;
 
     // Enables or disables btnFill.
     virtual void SetFillEnabled(bool enabled) = 0;
+    // The program is locked (the lock dialog is up): no page gets the site's ID and password, neither
+    // by Fill nor by AutoFill, until it is unlocked.
+    virtual bool Locked() const = 0;
     // Shows the main window, gives btnFill the keyboard focus and brings the window to the front.
     virtual void PopUpForFill() = 0;
 
@@ -54,3 +59,19 @@ public:
     // event loop.
     virtual void TerminateApplication() = 0;
 };
+
+// Fill has something to write only for a site with an ID or a password. A site with neither is never
+// filled (a fill would only erase what the user typed), and Fill stays disabled for it whichever of the
+// panel's lookup and the page scan runs last.
+inline bool SiteCanFill(std::string_view id, std::string_view pwd) {
+    return !id.empty() || !pwd.empty();
+}
+
+// The Fill button after the main window looked the address up and shows the site's ID and password
+// (both empty when no site matched): disabled with nothing to fill; otherwise enabled in manual mode,
+// and in automatic mode left as the page scan set it (`enabled`).
+inline bool FillEnabledAfterLookup(bool enabled, bool automatic, std::string_view id, std::string_view pwd) {
+    if (!SiteCanFill(id, pwd))
+        return false;
+    return automatic ? enabled : true;
+}

@@ -244,6 +244,12 @@ private:
     void EndProgram();
     int RunDialog(QDialog& dialog);
     void SetSiteActions(bool add, bool modifyDelete);
+    // What the panel and the page scan ask of Fill; the button shows it unless the program is locked.
+    void SetFillEnabled(bool enabled);
+    // Shows the site's ID and password bytes in the panel's edits.
+    void ShowSiteLogin(const std::string& id, const std::string& pwd);
+    // Shows the stored address (the hint of eUrl) in eUrl, shortened to fit.
+    void ShowStoredAddress();
     // The key is the shortcut of one of the window's commands.
     bool IsWindowShortcut(const QKeyEvent& key) const;
     void SnapAfterMove();
@@ -263,6 +269,12 @@ private:
     // Bytes behind the texts that the widgets show shortened.
     std::string siteCaptionHint_;
     std::string eUrlHint_;
+    // The shown site's ID and password as stored: what Fill writes and a drag carries.
+    std::string siteId_;
+    std::string sitePwd_;
+    // The lock dialog is up: the password is masked, Fill is disabled and nothing is filled or dragged.
+    bool locked_ = false;
+    bool fillWanted_ = false;
     // Edge snapping once the window's moves have come to rest; none while the program places it.
     QTimer* snapTimer_ = nullptr;
     bool placing_ = false;

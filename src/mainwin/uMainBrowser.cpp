@@ -42,10 +42,13 @@ void TFVorkey::SetCurrentUrl(const std::string& url) {
     const QString text = ToQString(url);
     // Setting the text it already holds is no change: the panel keeps what it shows.
     if (eCurURL->text() != text)
-        eCurURL->setText(text); // its change looks the address up
+        SetEditText(*eCurURL, text); // its change looks the address up
 }
 
 void TFVorkey::PopUpForFill() {
+    // The lock dialog stays in front while the program is locked.
+    if (locked_)
+        return;
     show();
     btnFill->setFocus(Qt::OtherFocusReason);
     ForceForegroundWindow(this);
@@ -74,10 +77,14 @@ void TFVorkey::WMLoginCaptured() {
 }
 
 void TFVorkey::btnFillClick() {
-    if (SiteFound && FBrowser)
+    if (locked_)
+        return;
+    // The page gets the stored site's bytes; with neither ID nor password there is nothing to fill,
+    // and a fill would only erase what the user typed.
+    if (SiteFound && FBrowser && SiteCanFill(siteId_, sitePwd_))
         FBrowser->ScanBrowser(FBrowser->CurrentBrowser, smFill);
-    else if (!SiteFound)
-        btnFill->setEnabled(false);
+    else if (!SiteFound || !SiteCanFill(siteId_, sitePwd_))
+        SetFillEnabled(false);
     HiddenToTray = true;
     AnimateTray(false);
     HideToTray();

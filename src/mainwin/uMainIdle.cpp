@@ -13,7 +13,9 @@
 #include "uStart.h"
 #include "uUserList.h"
 
+#include <QAction>
 #include <QEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <filesystem>
@@ -87,11 +89,20 @@ void TFVorkey::MsgTimerTimer() {
 }
 
 void TFVorkey::ActionLockExecute() {
+    // While locked a revealed password is masked again, and the ID and password are neither filled
+    // nor dragged. Unlocking leaves the password masked: showing it again takes the password prompt.
+    mnHide->setChecked(true);
+    ePwd->setEchoMode(QLineEdit::Password);
+    const bool wasLocked = locked_;
+    locked_ = true;
+    SetFillEnabled(fillWanted_);
     int result;
     {
         TfLock dialog(state_, this);
         result = RunDialog(dialog);
     }
+    locked_ = wasLocked;
+    SetFillEnabled(fillWanted_);
     if (result == QDialog::Accepted)
         return;
     // Closed because the program is ending (a termination signal, the session's end, an exit from

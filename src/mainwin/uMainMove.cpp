@@ -48,11 +48,12 @@ void TFVorkey::EditMouseDown(QLineEdit* edit, QPoint pos) {
 }
 
 bool TFVorkey::EditMouseMove(QLineEdit* edit, QPoint pos, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-    if (!TextDragStarts(buttons, modifiers, QPoint(DragStartX, DragStartY), pos))
+    if (locked_ || !TextDragStarts(buttons, modifiers, QPoint(DragStartX, DragStartY), pos))
         return false;
     edit->selectAll();
-    // The password goes out in clear even while the field masks it.
-    seams_->DragText(edit, edit->text());
+    // The stored bytes go out, not what the edit shows of them; the password in clear even while the
+    // field masks it.
+    seams_->DragText(edit, edit == eId ? siteId_ : sitePwd_);
     return true;
 }
 

@@ -178,33 +178,36 @@ void TFVorkey::UpdateSiteInfo() {
         eUrlHint_.clear();
         eUrl->clear();
         eUrl->setToolTip(QString());
-        eId->clear();
-        ePwd->clear();
+        ShowSiteLogin({}, {});
         SetSiteCaption(DesignText("사이트 정보가 없습니다."), 2);
         SetSiteActions(true, false);
-        btnFill->setEnabled(false);
+        SetFillEnabled(false);
     } else {
         const RecSite& site = state_.SiteTable.At(index);
         SiteFound = true;
         eUrlHint_ = site.url();
         eUrl->setToolTip(ToQString(eUrlHint_));
-        const QFontMetrics metrics(font());
-        const WidthMeasure measure = [&metrics](std::string_view bytes) {
-            return metrics.horizontalAdvance(ToQString(bytes));
-        };
-        eUrl->setText(ToQString(FitToWidth(eUrlHint_, measure, eUrl->width())));
-        eId->setText(ToQString(site.id()));
-        ePwd->setText(ToQString(site.pwd()));
+        ShowStoredAddress();
+        ShowSiteLogin(site.id(), site.pwd());
         SetSiteCaption(site.description(), 0);
         SiteNoPopup = site.NoPopup != 0;
         SetSiteActions(true, true);
     }
     // Fill needs something to fill; in manual mode a site with an ID or password is enough, in
     // automatic mode the page scan decides.
-    if (eId->text().isEmpty() && ePwd->text().isEmpty())
-        btnFill->setEnabled(false);
-    else if (!state_.Config.Automatic)
-        btnFill->setEnabled(true);
+    SetFillEnabled(FillEnabledAfterLookup(fillWanted_, state_.Config.Automatic, siteId_, sitePwd_));
+}
+
+void TFVorkey::ShowSiteLogin(const std::string& id, const std::string& pwd) {
+    siteId_ = id;
+    sitePwd_ = pwd;
+    SetEditText(*eId, ToQString(siteId_));
+    SetEditText(*ePwd, ToQString(sitePwd_));
+}
+
+void TFVorkey::SetFillEnabled(bool enabled) {
+    fillWanted_ = enabled;
+    btnFill->setEnabled(fillWanted_ && !locked_);
 }
 
 void TFVorkey::SetSiteCaption(const std::string& text, int icon) {
@@ -225,11 +228,19 @@ void TFVorkey::FormResize() {
     if (sBtnSelSite == nullptr || ImgListIcon.empty())
         return;
     SetSiteCaption(siteCaptionHint_, SiteFound ? 0 : 2);
-    const QFontMetrics metrics(font());
+    ShowStoredAddress();
+}
+
+void TFVorkey::ShowStoredAddress() {
+    // Measured in the box's own bold font against the room its text has (QLineEdit keeps 2 pixels
+    // free on either side), so that the "..." of a shortened address shows.
+    const QFontMetrics metrics(eUrl->font());
     const WidthMeasure measure = [&metrics](std::string_view bytes) {
         return metrics.horizontalAdvance(ToQString(bytes));
     };
-    eUrl->setText(ToQString(FitToWidth(eUrlHint_, measure, eUrl->width())));
+    const QMargins margins = eUrl->textMargins();
+    const int room = eUrl->contentsRect().width() - margins.left() - margins.right() - 4;
+    SetEditText(*eUrl, ToQString(FitToWidth(eUrlHint_, measure, room)));
 }
 
 void TFVorkey::SetSiteActions(bool add, bool modifyDelete) {

@@ -4,13 +4,13 @@
 #include "uMemoryBrowser.h"
 #include "uMemoryBrowserJson.h"
 #include "uProgramEnd.h"
+#include "uTextDrag.h"
 
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDrag>
 #include <QIcon>
 #include <QMenu>
-#include <QMimeData>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QUrl>
@@ -75,11 +75,9 @@ std::unique_ptr<TrayIconHost> MainSeams::CreateTrayIcon() {
     return std::make_unique<QtTrayIcon>();
 }
 
-void MainSeams::DragText(QWidget* source, const QString& text) {
+void MainSeams::DragText(QWidget* source, const std::string& bytes) {
     auto* drag = new QDrag(source);
-    auto* data = new QMimeData;
-    data->setText(text);
-    drag->setMimeData(data);
+    drag->setMimeData(TextDragData(bytes));
     drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 

@@ -48,8 +48,9 @@ public:
     // Whether the desktop has a notification area.
     virtual bool TrayAvailable() const;
     virtual std::unique_ptr<TrayIconHost> CreateTrayIcon();
-    // Drags the text out of `source` with copy as the only effect; returns when the drop is over.
-    virtual void DragText(QWidget* source, const QString& text);
+    // Drags a text, given as code-page bytes, out of `source` with copy as the only effect
+    // (TextDragData); returns when the drop is over.
+    virtual void DragText(QWidget* source, const std::string& bytes);
     // The browser windows the tracker follows. The seams own them, so they outlive the tracker. By
     // default an in-memory browser: empty, or loaded from the file named by VORKEY_BROWSER_MODEL.
     virtual IBrowserPlatform& BrowserPlatform();

@@ -2,11 +2,7 @@
 // SiteFound and SiteNoPopup carry the names of the tracker's questions.
 #pragma once
 
-#include "uFormTexts.h"
 #include "uMain.h"
-
-#include <QLineEdit>
-#include <QToolButton>
 
 class TFVorkey::TrackerLink : public TrackerHost {
 public:
@@ -16,9 +12,10 @@ public:
     void SetCurrentUrl(const std::string& url) override { w_.SetCurrentUrl(url); }
     bool SiteFound() const override { return w_.SiteFound; }
     bool SiteNoPopup() const override { return w_.SiteNoPopup; }
-    std::string SiteId() const override { return FromQString(w_.eId->text()); }
-    std::string SitePwd() const override { return FromQString(w_.ePwd->text()); }
-    void SetFillEnabled(bool enabled) override { w_.btnFill->setEnabled(enabled); }
+    std::string SiteId() const override { return w_.siteId_; }
+    std::string SitePwd() const override { return w_.sitePwd_; }
+    void SetFillEnabled(bool enabled) override { w_.SetFillEnabled(enabled); }
+    bool Locked() const override { return w_.locked_; }
     void PopUpForFill() override { w_.PopUpForFill(); }
     bool SiteEditorOpen() const override { return w_.SiteEditorOpen(); }
     QObject* LoginCapturedReceiver() override { return &w_; }

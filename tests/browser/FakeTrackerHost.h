@@ -1,6 +1,6 @@
-// A stand-in for the main window as the tracker sees it: the address box with the page lookup of the
-// real window (the same text again is no change), the Fill button, the pop-up, and a receiver that
-// counts the posted login-captured events.
+// A stand-in for the main window as the tracker sees it: the address box with the page lookup and the
+// Fill rule of the real window (the same text again is no change), the Fill button, the pop-up, the
+// lock, and a receiver that counts the posted login-captured events.
 #pragma once
 
 #include "uBrowser.h"
@@ -72,17 +72,14 @@ public:
             siteId = site.id();
             sitePwd = site.pwd();
         }
-        // As the main window: nothing to fill disables Fill; manual mode enables it otherwise.
-        if (siteId.empty() && sitePwd.empty())
-            fillEnabled = false;
-        else if (!state.Config.Automatic)
-            fillEnabled = true;
+        fillEnabled = FillEnabledAfterLookup(fillEnabled, state.Config.Automatic, siteId, sitePwd);
     }
     bool SiteFound() const override { return siteFound; }
     bool SiteNoPopup() const override { return siteNoPopup; }
     std::string SiteId() const override { return siteId; }
     std::string SitePwd() const override { return sitePwd; }
     void SetFillEnabled(bool enabled) override { fillEnabled = enabled; }
+    bool Locked() const override { return locked; }
     void PopUpForFill() override { ++popUps; }
     bool SiteEditorOpen() const override { return editorOpen; }
     QObject* LoginCapturedReceiver() override { return &receiver; }
@@ -97,6 +94,7 @@ public:
     bool siteNoPopup = false;
     std::string siteId, sitePwd;
     bool fillEnabled = false;
+    bool locked = false;
     int popUps = 0;
     bool editorOpen = false;
     CaptureReceiver receiver;

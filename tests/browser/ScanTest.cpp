@@ -325,19 +325,22 @@ TEST_F(Scan, FillButtonAndPopUp) {
         MemoryDocumentPtr page;
         bool enabled;
         int popUps;
+        const char* shown; // the address the main window shows
     };
     rig.host.AddSite("http://quiet.example/", "carol", "pw", true);
+    rig.host.AddSite("http://blank.example/", "", "");
     const Case cases[] = {
-        {"stored site with a login form", true, false, LoginPage(StoredUrl), true, 1},
-        {"stored site that must not pop up", true, true, LoginPage("http://quiet.example/"), true, 0},
-        {"no stored site", false, false, LoginPage("http://elsewhere.example/"), false, 0},
-        {"stored site, password field only", true, false, OneForm({{"password", "pw", ""}}), false, 0},
+        {"stored site with a login form", true, false, LoginPage(StoredUrl), true, 1, StoredUrl},
+        {"stored site that must not pop up", true, true, LoginPage("http://quiet.example/"), true, 0,
+         "http://quiet.example/"},
+        {"no stored site", false, false, LoginPage("http://elsewhere.example/"), false, 0, "http://elsewhere.example/"},
+        {"stored site, password field only", true, false, OneForm({{"password", "pw", ""}}), false, 0, StoredUrl},
+        {"stored site with neither ID nor password", true, false, LoginPage("http://blank.example/"), false, 0,
+         "http://blank.example/"},
     };
     for (const Case& c : cases) {
         auto browser = rig.model.AddBrowser(c.page);
-        rig.host.SetCurrentUrl(c.noPopup  ? "http://quiet.example/"
-                               : c.stored ? StoredUrl
-                                          : "http://elsewhere.example/");
+        rig.host.SetCurrentUrl(c.shown);
         rig.host.fillEnabled = true;
         rig.host.popUps = 0;
         T().ScanBrowser(browser, smDetect);

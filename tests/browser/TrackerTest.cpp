@@ -426,6 +426,38 @@ TEST(AutoFill, APageOfNoStoredSiteIsLeftAlone) {
     EXPECT_EQ(rig.host.popUps, 0);
 }
 
+TEST(AutoFill, NothingIsFilledForASiteWithoutIdAndPasswordOrWhileLocked) {
+    struct Case {
+        const char* label;
+        const char* id;
+        const char* pwd;
+        bool locked;
+        bool fill; // Fill enabled once the page is detected instead
+    } cases[] = {
+        {"a site with neither ID nor password", "", "", false, false},
+        {"the program is locked", "alice", "pw", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TrackerRig rig;
+        rig.host.state.Config.AutoFill = true;
+        rig.host.AddSite("http://site.example/", c.id, c.pwd);
+        rig.host.locked = c.locked;
+        auto browser = rig.model.AddBrowser(PlainPage("http://start.example/"));
+        TFBrowser& t = rig.Start();
+
+        auto page = LoginPage("http://site.example/", "", "bob", "typed-pw");
+        rig.model.Navigate(browser, page);
+        EXPECT_EQ(ElementOf(page, 0, 0)->value, "bob");
+        EXPECT_EQ(ElementOf(page, 0, 1)->value, "typed-pw");
+        EXPECT_TRUE(t.IdFound && t.PwdFound); // detected, not filled
+        EXPECT_EQ(rig.host.fillEnabled, c.fill);
+        // A fill asked for meanwhile writes nothing either.
+        t.ScanBrowser(t.CurrentBrowser, smFill);
+        EXPECT_EQ(ElementOf(page, 0, 0)->writes + ElementOf(page, 0, 1)->writes, 0);
+    }
+}
+
 TEST(PageLoad, FramesCompleteFirstAndTheWholePageIsScannedLast) {
     TrackerRig rig;
     rig.host.AddSite("http://site.example/", "alice", "pw");

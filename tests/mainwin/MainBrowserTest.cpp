@@ -174,6 +174,94 @@ TEST_F(MainBrowser, AtStartTheFrontPageIsReadyToFillAndEnterFillsItAndHidesTheWi
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// A stored site with neither ID nor password has nothing to fill: Fill stays disabled whichever of the
+// panel's lookup and the page scan runs last, the window does not pop up, and what the user typed
+// stays, also with AutoFill on and when Fill is clicked all the same.
+struct BlankCase {
+    const char* name;
+    bool automatic;
+    bool autoFill;
+};
+
+void PrintTo(const BlankCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MainBrowserBlank : public MainBrowser, public ::testing::WithParamInterface<BlankCase> {};
+
+TEST_P(MainBrowserBlank, AStoredSiteWithNeitherIdNorPasswordIsNeverFilled) {
+    const BlankCase& c = GetParam();
+    const SiteSpec blank{"http://blank.example/login", "", "", "Blank"};
+    MakeUser(
+        "kim", "pw", {Mail, blank},
+        [&](RecConfig& config) {
+            config.Automatic = c.automatic;
+            config.AutoFill = c.autoFill;
+        },
+        true);
+    TFVorkey& w = Start();
+    w.close();
+    MemoryDocumentPtr page = LoginPage(blank.url, "mine", "typed");
+    MemoryBrowserPtr browser = log.browser.OpenBrowser(page);
+    // The lookup, then the scan: a completed page in automatic mode, Reload and a scan in manual mode.
+    if (c.automatic) {
+        log.browser.CompleteLoad(browser);
+    } else {
+        w.sBtnReloadClick();
+        w.FBrowser->ScanBrowser(w.FBrowser->CurrentBrowser, smDetect);
+    }
+    ASSERT_EQ(Address(w), blank.url);
+    ASSERT_TRUE(w.SiteFound);
+    EXPECT_TRUE(w.FBrowser->IdFound && w.FBrowser->PwdFound); // the page has a login form
+    EXPECT_FALSE(w.btnFill->isEnabled());
+    EXPECT_FALSE(w.isVisible());
+
+    // The scan, then the lookup: a detect scan, then the panel refreshed and the window shown.
+    w.FBrowser->ScanBrowser(w.FBrowser->CurrentBrowser, smDetect);
+    EXPECT_FALSE(w.btnFill->isEnabled());
+    EXPECT_FALSE(w.isVisible());
+    w.UpdateSiteInfo();
+    EXPECT_FALSE(w.btnFill->isEnabled());
+    w.TrayIconClick(TrayClick::Left);
+    EXPECT_FALSE(w.btnFill->isEnabled());
+
+    w.btnFillClick();
+    EXPECT_FALSE(w.btnFill->isEnabled());
+    EXPECT_EQ(Fields(page), std::make_pair(std::string("mine"), std::string("typed")));
+    for (const MemoryElementPtr& e : page->AllElements())
+        EXPECT_EQ(e->writes, 0) << e->name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MainBrowserBlank,
+                         ::testing::Values(BlankCase{"Automatic", true, false},
+                                           BlankCase{"AutomaticWithAutoFill", true, true},
+                                           BlankCase{"Manual", false, false}),
+                         [](const ::testing::TestParamInfo<BlankCase>& info) { return std::string(info.param.name); });
+
+// Fill writes, and a drag carries, the stored bytes: also those the code page cannot decode, which the
+// panel's edits can only show as escapes.
+TEST_F(MainBrowser, FillAndDragCarryTheStoredBytes) {
+    const std::string id = "kim\xB0";                // ends with a lone lead byte
+    const std::string pwd = "pw\xA2\xE8" + Cp("한"); // a pair that code page 949 does not define
+    const SiteSpec odd{"http://odd.example/login", id, pwd, "Odd"};
+    MakeUser("kim", "pw", {odd}, {}, true);
+    TFVorkey& w = Start();
+    MemoryDocumentPtr page = LoginPage(odd.url, "mine", "typed");
+    log.browser.CompleteLoad(log.browser.OpenBrowser(page));
+    ASSERT_TRUE(w.SiteFound);
+    ASSERT_TRUE(w.btnFill->isEnabled());
+    ASSERT_TRUE(w.eId->text().contains(QStringLiteral("\\x"))) << "shown as an escape";
+
+    w.btnFillClick();
+    EXPECT_EQ(Fields(page), std::make_pair(id, pwd));
+
+    w.EditMouseDown(w.eId, QPoint(5, 5));
+    EXPECT_TRUE(w.EditMouseMove(w.eId, QPoint(20, 5), Qt::LeftButton, Qt::NoModifier));
+    w.EditMouseDown(w.ePwd, QPoint(5, 5));
+    EXPECT_TRUE(w.EditMouseMove(w.ePwd, QPoint(20, 5), Qt::LeftButton, Qt::NoModifier));
+    EXPECT_EQ(log.dragged, (std::vector<std::string>{id, pwd}));
+}
+
 // ---- Manual mode -------------------------------------------------------------------------------------
 
 TEST_F(MainBrowser, ManualModeFollowsNothingAndReloadTakesTheFrontBrowsersAddress) {

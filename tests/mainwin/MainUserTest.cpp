@@ -204,6 +204,50 @@ TEST_F(MainUser, EscapeLeavesTheLockUpAndTheAutostartEntryInPlace) {
     EXPECT_TRUE(w.isVisible());
 }
 
+// While the lock is up the revealed password is masked again and neither the ID nor the password can be
+// filled or dragged; after unlocking the password stays masked until the user reveals it again.
+TEST_F(MainUser, TheLockMasksTheRevealedPasswordAndKeepsFillAndDragAway) {
+    MemoryDocumentPtr page =
+        MakeDocument(KimSite.url, "Log in",
+                     {MakeForm({MakeElement("text", "userid", "mine"), MakeElement("password", "passwd", "typed")})});
+    MemoryBrowserPtr browser = log.browser.AddBrowser(page);
+    TFVorkey& w = StartAsKim(false);
+    ASSERT_TRUE(w.btnFill->isEnabled()); // the start-up scan found the login form
+    log.answers.push_back([](QDialog&) { return static_cast<int>(QDialog::Accepted); });
+    w.mnHide->trigger();
+    ASSERT_EQ(w.ePwd->echoMode(), QLineEdit::Normal);
+
+    bool checked = false;
+    log.answers.push_back([&](QDialog& dialog) {
+        EXPECT_EQ(w.ePwd->echoMode(), QLineEdit::Password);
+        EXPECT_TRUE(w.mnHide->isChecked());
+        EXPECT_FALSE(w.btnFill->isEnabled());
+        w.btnFillClick();
+        w.EditMouseDown(w.ePwd, QPoint(5, 5));
+        EXPECT_FALSE(w.EditMouseMove(w.ePwd, QPoint(30, 5), Qt::LeftButton, Qt::NoModifier));
+        // The browser goes on meanwhile: its page completes and is scanned, and Fill stays disabled.
+        log.browser.CompleteLoad(browser);
+        EXPECT_FALSE(w.btnFill->isEnabled());
+        checked = true;
+        auto& lock = dynamic_cast<TfLock&>(dialog);
+        lock.ePwd->setText(QStringLiteral("pw"));
+        lock.btnOkayClick();
+        return lock.result();
+    });
+    w.ActionLockExecute();
+    ASSERT_TRUE(checked);
+    EXPECT_TRUE(log.dragged.empty());
+    EXPECT_EQ(page->forms.at(0)->elements.at(0)->value, "mine");
+    EXPECT_EQ(page->forms.at(0)->elements.at(1)->value, "typed");
+
+    // Unlocked: Fill is back, the password stays masked.
+    EXPECT_TRUE(w.btnFill->isEnabled());
+    EXPECT_EQ(w.ePwd->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(w.mnHide->isChecked());
+    w.btnFillClick();
+    EXPECT_EQ(page->forms.at(0)->elements.at(0)->value, KimSite.id);
+}
+
 TEST_F(MainUser, ALockClosedByTheProgramsEndKeepsTheAutostartEntry) {
     // A termination signal, the session's end or an exit from elsewhere closes the open lock dialog;
     // that is no Cancel of the user's.

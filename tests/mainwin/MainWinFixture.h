@@ -58,7 +58,7 @@ struct SeamLog {
     std::vector<std::string> dialogs; // object names of the dialogs run, in order
     std::vector<QString> urls;        // opened with the default handler
     std::vector<std::string> browsed; // opened in the web browser
-    std::vector<QString> dragged;     // texts dragged out
+    std::vector<std::string> dragged; // texts dragged out, as code-page bytes
     bool trayShown = false;
     bool trayAvailable = true;
     TMemoryBrowserModel browser; // the browser windows the tracker follows
@@ -79,7 +79,7 @@ public:
     void OpenInBrowser(const std::string& address) override { log_.browsed.push_back(address); }
     bool TrayAvailable() const override { return log_.trayAvailable; }
     std::unique_ptr<TrayIconHost> CreateTrayIcon() override { return std::make_unique<FakeTray>(&log_.trayShown); }
-    void DragText(QWidget*, const QString& text) override { log_.dragged.push_back(text); }
+    void DragText(QWidget*, const std::string& bytes) override { log_.dragged.push_back(bytes); }
     IBrowserPlatform& BrowserPlatform() override { return log_.browser; }
 
 private:

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMimeData>
 #include <QTest>
 #include <QToolButton>
 
@@ -212,7 +213,30 @@ TEST_F(MainWinTest, PanelShowsTheFullAddressAsHintAndAShortenedOneThatFits) {
     ASSERT_TRUE(w.SiteFound);
     EXPECT_EQ(FromQString(w.eUrl->toolTip()), longUrl);
     EXPECT_TRUE(w.eUrl->text().endsWith(QStringLiteral("...")));
-    EXPECT_LE(QFontMetrics(w.font()).horizontalAdvance(w.eUrl->text()), w.eUrl->width());
+    // It fits in the box's own bold font, so that its "..." shows.
+    EXPECT_LE(w.eUrl->fontMetrics().horizontalAdvance(w.eUrl->text()), w.eUrl->width() - 4);
+}
+
+// A box shows the start of a text longer than itself: the beginning of an address and of an ID says
+// more than their end.
+TEST_F(MainWinTest, LongTextsShowTheirStart) {
+    const std::string longUrl = "http://www.a.example/" + std::string(200, 'x');
+    const std::string longId = "someone.with.a.rather.long.name@mail.example";
+    const std::string longPwd = std::string(60, 'p');
+    MakeUser("kim", "pw", {{longUrl, longId, longPwd, "Long"}}, {}, true);
+    TFVorkey& w = Start();
+    w.SetCurrentUrl(longUrl);
+    ASSERT_TRUE(w.SiteFound);
+    const std::pair<const char*, QLineEdit*> boxes[] = {{"eCurURL", w.eCurURL}, {"eId", w.eId}, {"ePwd", w.ePwd}};
+    for (const auto& [name, edit] : boxes) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(edit->fontMetrics().horizontalAdvance(edit->displayText()), edit->width());
+        EXPECT_EQ(edit->cursorPosition(), 0);
+    }
+    EXPECT_EQ(FromQString(w.eId->text()), longId);
+    // The stored address is shortened to fit and shows from its start too.
+    EXPECT_TRUE(w.eUrl->text().startsWith(QStringLiteral("http://www.a.example/")));
+    EXPECT_EQ(w.eUrl->cursorPosition(), 0);
 }
 
 // The password box looks like the ID box: the same grey, no frame; only its text is masked.
@@ -362,6 +386,27 @@ TEST(TextDrag, StartsOnlyWithOneOfLeftOrRightAndNoModifierFrom10Pixels) {
             << "to (" << c.now.x() << ", " << c.now.y() << ")";
 }
 
+TEST(TextDrag, CarriesTheBytesAndPlainTextWithoutEscapes) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        QString text;
+    } cases[] = {
+        {"Latin", "s3cret", QStringLiteral("s3cret")},
+        {"Hangul", CodePage::Current().FromUtf8("비밀").value(), QString::fromUtf8("비밀")},
+        {"a pair the code page does not define", "pw\xA2\xE8!", QString::fromUtf8("pw\uFFFD\uFFFD!")},
+        {"a lone lead byte", "ann\xB0", QString::fromUtf8("ann\uFFFD")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::unique_ptr<QMimeData> data(TextDragData(c.bytes));
+        EXPECT_EQ(data->text(), c.text);
+        const QByteArray raw = data->data(TextDragCodePageFormat());
+        EXPECT_EQ(std::string(raw.constData(), static_cast<std::size_t>(raw.size())), c.bytes);
+    }
+    EXPECT_EQ(TextDragCodePageFormat(), QStringLiteral("text/plain;charset=CP949"));
+}
+
 TEST_F(MainWinTest, DraggingThePasswordGivesItInClear) {
     MakeUser("kim", "pw", {SiteA}, {}, true);
     TFVorkey& w = Start();
@@ -372,7 +417,7 @@ TEST_F(MainWinTest, DraggingThePasswordGivesItInClear) {
     EXPECT_TRUE(w.EditMouseMove(w.ePwd, QPoint(15, 5), Qt::LeftButton, Qt::NoModifier));
     w.EditMouseDown(w.eId, QPoint(5, 5));
     EXPECT_TRUE(w.EditMouseMove(w.eId, QPoint(5, 15), Qt::RightButton, Qt::NoModifier));
-    EXPECT_EQ(log.dragged, (std::vector<QString>{QStringLiteral("s3cret"), QStringLiteral("ann")}));
+    EXPECT_EQ(log.dragged, (std::vector<std::string>{"s3cret", "ann"}));
 }
 
 // ---- Commands ----------------------------------------------------------------------------------
