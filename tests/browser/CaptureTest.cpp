@@ -9,22 +9,12 @@ namespace {
 
 using Shown = std::array<std::string, 4>; // URL, description, ID, password as the editor got them
 
-// The tracker in automatic mode on one browser, and the main window's side of the captured message:
-// ignored while an editor is open; the editor is shown only with an ID and a password, and then the
-// captured strings are cleared.
+// The tracker in automatic mode on one browser. The receiver notes what the captured strings hold
+// when each posted message arrives; what the main window does with them is tested with the window.
 struct CaptureRig {
     CaptureRig() {
         rig.host.AddSite("http://stored.example/", "alice", "pw");
-        rig.host.receiver.onCaptured = [this] {
-            TFBrowser& t = *rig.tracker;
-            if (rig.host.editorOpen || t.CapturedId.empty() || t.CapturedPwd.empty())
-                return;
-            editors.push_back({t.CapturedUrl, t.CapturedTitle, t.CapturedId, t.CapturedPwd});
-            t.CapturedUrl.clear();
-            t.CapturedTitle.clear();
-            t.CapturedId.clear();
-            t.CapturedPwd.clear();
-        };
+        rig.host.receiver.onCaptured = [this] { delivered.push_back(Captured()); };
     }
     TFBrowser& StartOn(const MemoryDocumentPtr& page) {
         browser = rig.model.AddBrowser(page);
@@ -43,7 +33,7 @@ struct CaptureRig {
 
     TrackerRig rig;
     MemoryBrowserPtr browser;
-    std::vector<Shown> editors;
+    std::vector<Shown> delivered; // the captured strings as each message found them
 };
 
 class Capture : public ::testing::Test, protected CaptureRig {};
@@ -58,30 +48,23 @@ TEST_F(Capture, ALoginOnASiteThatIsNotStoredIsOfferedForStoring) {
 
     Deliver();
     EXPECT_EQ(rig.host.receiver.types, std::vector<int>{1027});
-    EXPECT_EQ(editors, std::vector<Shown>{(Shown{"http://shop.example/login", "Shop login", "bob", "pw1"})});
-    EXPECT_EQ(Captured(), (Shown{"", "", "", ""}));
+    EXPECT_EQ(delivered, std::vector<Shown>{(Shown{"http://shop.example/login", "Shop login", "bob", "pw1"})});
     EXPECT_FALSE(t.IdFound || t.PwdFound);
 }
 
 TEST_F(Capture, EarlierValuesStayUntilOverwritten) {
     StartOn(LoginPage("http://shop.example/login", "Shop", "bob", ""));
-    // The password was left empty: no editor, the ID stays captured.
+    // The password was left empty; the message goes all the same.
     Leave(PlainPage("http://shop.example/help", "Help"));
     EXPECT_EQ(rig.host.receiver.received, 1);
-    EXPECT_TRUE(editors.empty());
-    EXPECT_EQ(Captured(), (Shown{"http://shop.example/login", "Shop", "bob", ""}));
-
-    // A page without a login form: the message still goes; address and title are the new page's.
+    // A page without a login form: address and title are the new page's, the ID stays.
     Leave(MakeDocument("http://shop.example/pin", "PIN", {MakeForm({MakeElement("password", "pin", "1234")})}));
-    EXPECT_EQ(rig.host.receiver.received, 2);
-    EXPECT_TRUE(editors.empty());
-    EXPECT_EQ(Captured(), (Shown{"http://shop.example/help", "Help", "bob", ""}));
-
     // A page with only a password field completes the pair.
     Leave(PlainPage("http://shop.example/bye"));
-    ASSERT_EQ(editors.size(), 1u);
-    EXPECT_EQ(editors[0], (Shown{"http://shop.example/pin", "PIN", "bob", "1234"}));
-    EXPECT_EQ(Captured(), (Shown{"", "", "", ""}));
+    EXPECT_EQ(delivered, (std::vector<Shown>{{"http://shop.example/login", "Shop", "bob", ""},
+                                             {"http://shop.example/help", "Help", "bob", ""},
+                                             {"http://shop.example/pin", "PIN", "bob", "1234"}}));
+    EXPECT_EQ(Captured(), delivered.back()); // the tracker never clears them itself
 }
 
 TEST(CaptureOff, NothingIsCapturedWhen) {
@@ -154,7 +137,7 @@ TEST_F(Capture, AFrameNavigatingCapturesTheWholePage) {
     rig.model.RaiseBeforeNavigate2(browser, idFrame, false, "http://login.shop.example/next");
     Deliver();
     // The top page's address and title, and the fields of every frame.
-    EXPECT_EQ(editors, std::vector<Shown>{(Shown{"http://shop.example/", "Shop", "bob", "pw1"})});
+    EXPECT_EQ(delivered, std::vector<Shown>{(Shown{"http://shop.example/", "Shop", "bob", "pw1"})});
 }
 
 TEST_F(Capture, AFrozenCopyOfTheLeftPageIsRead) {
@@ -163,7 +146,7 @@ TEST_F(Capture, AFrozenCopyOfTheLeftPageIsRead) {
     browser->failing = {"Document"};
     rig.model.RaiseBeforeNavigate2(browser, nullptr, true);
     Deliver();
-    EXPECT_EQ(editors, std::vector<Shown>{(Shown{"http://shop.example/", "Shop", "bob", "pw1"})});
+    EXPECT_EQ(delivered, std::vector<Shown>{(Shown{"http://shop.example/", "Shop", "bob", "pw1"})});
 
     // The copy is a copy: it cannot be written, and later changes to the page do not reach it.
     auto copy = LoginPage("http://shop.example/", "Shop", "bob", "pw1")->FrozenCopy();
@@ -181,10 +164,9 @@ TEST_F(Capture, ASecondLoginWhileTheEditorIsOpenIsNotCaptured) {
     browser->document = LoginPage("http://mail.example/", "Mail", "carol", "pw2");
     rig.model.RaiseBeforeNavigate2(browser);
     Deliver();
-    // The message that arrives while the editor is open is ignored; the values stay.
+    // Only the first login's message goes, and the values it finds are still the first login's.
     EXPECT_EQ(rig.host.receiver.received, 1);
-    EXPECT_TRUE(editors.empty());
-    EXPECT_EQ(Captured(), (Shown{"http://shop.example/", "Shop", "bob", "pw1"}));
+    EXPECT_EQ(delivered, std::vector<Shown>{(Shown{"http://shop.example/", "Shop", "bob", "pw1"})});
 }
 
 } // namespace

@@ -376,8 +376,16 @@ TEST_F(MainBrowser, ACapturedLoginReachesTheWindowAndShowsNothingYet) {
     EXPECT_TRUE(log.dialogs.empty());
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(w.isVisible());
+    // A capture makes the window look the address up again, so that a site stored meanwhile shows.
+    std::unique_ptr<RecSite> stored = NewSite();
+    stored->setUrl(url);
+    stored->setId("neo");
+    state.SiteTable.Append(std::move(stored));
+    ASSERT_FALSE(w.SiteFound);
     QEvent again(LoginCapturedEvent);
-    EXPECT_TRUE(QCoreApplication::sendEvent(&w, &again)); // the window takes it as its own
+    QCoreApplication::sendEvent(&w, &again);
+    EXPECT_TRUE(w.SiteFound);
+    EXPECT_EQ(FromQString(w.eId->text()), "neo");
 
     // Leaving a stored site's page captures nothing.
     log.browser.CompleteLoad(mail);

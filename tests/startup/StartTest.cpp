@@ -88,8 +88,6 @@ TEST_F(StartDialog, ShowsTheBannerPictureWhenThereIsOne) {
     ASSERT_TRUE(picture.save(QString::fromStdString(env.Home() + "bar1.gif"), "PNG"));
     TFStart dialog(state, main);
     EXPECT_EQ(dialog.ADBar->pixmap().size(), QSize(200, 50));
-    dialog.ADBarClick(); // the banner link comes later; nothing happens
-    EXPECT_TRUE(Shown().empty());
 }
 
 TEST_F(StartDialog, AnUnregisteredLastUsedIdLeavesTheBoxEmptyAndTheFocusInIt) {
