@@ -203,7 +203,8 @@ void TFStart::btnOkayClick() {
     // The sites are read aside first, so a file that fails to load leaves the current user whole
     // (a later save can never write an emptied table over anyone's file).
     SiteTableList sites;
-    const LoadReport load = ReadDataFile(path, password, header, sites);
+    FileIdentity identity;
+    const LoadReport load = ReadDataFile(path, password, header, sites, &identity);
     if (load.result != LoadOk) {
         MsgBox(Section, "msgErrorReadFile", ErrorFlags);
         RequestProgramEnd();
@@ -214,6 +215,7 @@ void TFStart::btnOkayClick() {
     state_.Config = candidate.Config;
     state_.DataFilePath = path;
     state_.FileHeader = header;
+    state_.DataFileIdentity = identity;
     ClearSiteTable(state_);
     state_.SiteTable.TakeAll(sites);
 
