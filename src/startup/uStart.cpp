@@ -9,6 +9,7 @@
 #include "uNewUser.h"
 #include "uProgramEnd.h"
 #include "uProgramHome.h"
+#include "uSaveRefusal.h"
 #include "uUserList.h"
 
 #include <QApplication>
@@ -219,8 +220,11 @@ void TFStart::btnOkayClick() {
     ClearSiteTable(state_);
     state_.SiteTable.TakeAll(sites);
 
-    if (state_.FileHeader.HeaderMark == 0)
-        TDataOperation(state_).SaveData();
+    if (state_.FileHeader.HeaderMark == 0) {
+        SaveReport report;
+        if (!TDataOperation(state_).SaveData(&report))
+            HandleRefusedSave(state_, Section, report);
+    }
 
     TConfig config(state_, &main_);
     if (cbAutoLogin->isChecked()) {
