@@ -2,31 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "uCliSecret.h"
 #include "uDataOperation.h"
-#include "uFileOperation.h"
-
-namespace {
-
-// Why a file cannot be opened for reading as the core opens it (with an exclusive lock), or empty when
-// it can; then a failed read of its header means a wrong password.
-std::string OpenProblem(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror(errno);
-    std::string problem;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        problem = errno == EWOULDBLOCK ? "the file is in use by another program" : std::strerror(errno);
-    ::close(fd);
-    return problem;
-}
-
-} // namespace
 
 std::string BackupPathOf(const std::string& path) {
     return path + ".bak";
@@ -41,7 +20,7 @@ int RequireExistingFile(CliContext& ctx, const std::string& path) {
     return ExitOk;
 }
 
-int LoadDataFile(CliContext& ctx, const std::string& path, std::string_view password, OpenedFile& file) {
+int LoadDataFile(CliContext& ctx, const std::string& path, std::string_view password, OpenedFile& file, bool keep) {
     auto fail = [&](int code, const std::string& message) { return Fail(ctx, code, path + ": " + message); };
     LoginState& state = file.state;
     state.DataFilePath = path;
@@ -49,48 +28,48 @@ int LoadDataFile(CliContext& ctx, const std::string& path, std::string_view pass
     ClearSiteTable(state);
     file.skipped = 0;
 
-    switch (ReadHeaderBlock(path, password, state.FileHeader)) {
-    case CheckValid:
-        break;
-    case CheckDamaged:
-        return fail(ExitDamaged, "damaged data file: the header block is malformed or cut short");
-    default: {
-        const std::string problem = OpenProblem(path);
-        return fail(ExitFailure, problem.empty() ? "wrong password" : "cannot read it: " + problem);
-    }
-    }
-    if (!HasValidSignature(state.FileHeader))
-        return fail(ExitForeign, "not a Vorkey data file");
-
-    const LoadReport report = ReadDataFile(path, password, state.FileHeader, state.SiteTable);
+    // One read answers everything, busy included: no second look at the file can tell another story.
+    const LoadReport report = ReadDataFile(path, password, state.FileHeader, state.SiteTable, &state.DataFileIdentity,
+                                           keep ? &file.held : nullptr);
     switch (report.result) {
     case LoadOk:
         file.skipped = report.skipped;
         return ExitOk;
+    case LoadBusy:
+        return fail(ExitFailure, "cannot read it: the file is in use by another program");
     case LoadWrongPassword:
         return fail(ExitFailure, "wrong password");
+    case LoadForeign:
+        return fail(ExitForeign, "not a Vorkey data file");
     case LoadDamaged:
-        return fail(ExitDamaged, "damaged data file: a record block is malformed or the file is cut short");
+        if (report.damagedBlock == 0)
+            return fail(ExitDamaged, "damaged data file: the header block is malformed or cut short");
+        return fail(ExitDamaged, "damaged data file: record block " + std::to_string(report.damagedBlock) +
+                                     " is malformed or the file is cut short");
     case LoadCantOpen:
     case LoadCloseFailed:
-    default: {
-        const std::string problem = OpenProblem(path);
-        return fail(ExitFailure, "cannot read it" + (problem.empty() ? std::string() : ": " + problem));
+    default:
+        return fail(ExitFailure,
+                    "cannot read it" + (report.error != 0 ? ": " + std::string(std::strerror(report.error)) : ""));
     }
-    }
+}
+
+std::optional<std::string> ReadMasterPassword(CliContext& ctx) {
+    return ReadSecret(ctx, "Master password: ", "the master password");
 }
 
 int OpenDataFile(CliContext& ctx, const std::string& path, OpenedFile& file) {
     if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
         return rc;
-    std::optional<std::string> password = ReadSecret(ctx, "Master password: ", "the master password");
+    std::optional<std::string> password = ReadMasterPassword(ctx);
     if (!password)
         return ExitFailure;
     return LoadDataFile(ctx, path, *password, file);
 }
 
-int OpenDataFileForChange(CliContext& ctx, const std::string& path, bool dropSkipped, OpenedFile& file) {
-    if (int rc = OpenDataFile(ctx, path, file); rc != ExitOk)
+int OpenDataFileForChange(CliContext& ctx, const std::string& path, std::string_view password, bool dropSkipped,
+                          OpenedFile& file) {
+    if (int rc = LoadDataFile(ctx, path, password, file, /*keep=*/true); rc != ExitOk)
         return rc;
     if (file.skipped > 0 && !dropSkipped)
         return Fail(ctx, ExitFailure,
@@ -108,7 +87,28 @@ int WriteBackup(CliContext& ctx, const std::string& path) {
 }
 
 int SaveDataFile(CliContext& ctx, OpenedFile& file, bool backup) {
-    if (!TDataOperation(file.state).SaveData())
-        return Fail(ctx, ExitFailure, file.path() + ": the file could not be written; it is unchanged");
+    SaveReport report;
+    if (!TDataOperation(file.state).SaveData(&report, &file.held)) {
+        const std::string why = report.error != 0 ? std::string(" (") + std::strerror(report.error) + ")" : "";
+        std::string message;
+        switch (report.result) {
+        case FileChanged:
+            message = "another program changed the file since it was read; nothing was written";
+            break;
+        case FileBusy:
+            message = "the file is in use by another program; nothing was written";
+            break;
+        case FileReadOnly:
+            message = "the file is read-only (its owner has no write permission); nothing was written";
+            break;
+        case FileOwnerLost:
+            message = "the new file could not be given the owner of the old one" + why + "; nothing was written";
+            break;
+        default:
+            message = "the file could not be written" + why + "; it is unchanged";
+            break;
+        }
+        return Fail(ctx, ExitFailure, file.path() + ": " + message);
+    }
     return backup ? WriteBackup(ctx, file.path()) : ExitOk;
 }

@@ -74,13 +74,19 @@ int CmdPasswd(CliContext& ctx, CliArgs args) {
     ParsedArgs parsed;
     if (!ParseCommand(ctx, "passwd", args, options, 1, 1, parsed))
         return ExitUsage;
-    OpenedFile file;
-    if (int rc = OpenDataFileForChange(ctx, parsed.positional[0], parsed.Has("--drop-skipped"), file); rc != ExitOk)
+    const std::string& path = parsed.positional[0];
+    if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
         return rc;
+    const std::optional<std::string> current = ReadMasterPassword(ctx);
+    if (!current)
+        return ExitFailure;
     std::optional<std::string> password =
         ReadNewPassword(ctx, "New master password: ", "Repeat the new master password: ", true);
     if (!password)
         return ExitFailure;
+    OpenedFile file;
+    if (int rc = OpenDataFileForChange(ctx, path, *current, parsed.Has("--drop-skipped"), file); rc != ExitOk)
+        return rc;
     file.state.UserInfo.Pwd = *password;
     return SaveDataFile(ctx, file, parsed.Has("--backup"));
 }

@@ -26,6 +26,9 @@ const char* CliUsage() {
 Reads and changes Vorkey data files. The master password is asked for without echo when standard
 input is a terminal; otherwise it is the first line of standard input, and a second password (a site
 password, a new master password) is the next line. Passwords are never taken from the command line.
+Every password a command needs is asked for before the file is read; a command that changes the file
+then holds it locked from its read to its save, and refuses to overwrite a file that another program
+changed meanwhile.
 
 Commands:
   domain ADDRESS...           print the domain key of each address
@@ -41,10 +44,13 @@ Commands:
                               domain key; exit status 1 when no site matches
   add FILE --url URL [--id ID] [--description TEXT] [--no-popup] [--replace]
                               add a site (its password is the next line, or asked for); the URL is
-                              stored as given; an existing URL is refused unless --replace
+                              stored as given, except that a host address without a path
+                              (http://www.example.com) becomes its domain key (EXAMPLE.COM), as
+                              every load makes it; an existing URL is refused unless --replace
   edit FILE URL [--url NEW] [--id ID] [--description TEXT] [--no-popup | --popup] [--password]
                               change the first site with this URL (--password: read a new one)
   rm FILE URL                 remove the first site with this URL
+                              (edit and rm compare URLs as add stores them)
   sort FILE --by url|description
                               sort the sites byte by byte
   passwd FILE                 change the master password: current, new and repeated new password
@@ -57,8 +63,9 @@ Options of the commands that change a file (create, add, edit, rm, sort, passwd)
 
 Texts are UTF-8 and are stored in the code page of $VORKEY_CODEPAGE (949 when unset); URL and
 description hold at most 2048 bytes, ID and password at most 256. Every change is written
-atomically. Exit status 0 on success; otherwise a message on standard error and 1 (failure),
-2 (not a Vorkey data file), 3 (damaged file) or 64 (wrong command line).
+atomically; a read-only file is not changed. Exit status 0 on success; otherwise a message on
+standard error and 1 (failure, also a file in use by another program), 2 (not a Vorkey data file),
+3 (damaged file) or 64 (wrong command line).
 )";
 }
 

@@ -17,12 +17,24 @@ std::optional<std::string> OptionText(CliContext& ctx, const ParsedArgs& parsed,
     return ToCodePage(ctx, option, *value, maxBytes);
 }
 
+// The --url option as the file will hold it: a host address without a path becomes its domain key, as
+// every load of the file makes it, so the site is found again by the URL it was added with.
 std::optional<std::string> UrlOption(CliContext& ctx, const ParsedArgs& parsed) {
     std::optional<std::string> url = OptionText(ctx, parsed, "--url", RecSite::UrlSize);
     if (url && url->empty()) {
         Fail(ctx, ExitFailure, "--url is empty");
         return std::nullopt;
     }
+    if (url)
+        url = NormalisedUrl(*url);
+    return url;
+}
+
+// The URL that names a site (edit, rm), compared as a load leaves stored addresses.
+std::optional<std::string> UrlArgument(CliContext& ctx, std::string_view text) {
+    std::optional<std::string> url = ToCodePage(ctx, "URL", text, 0);
+    if (url)
+        url = NormalisedUrl(*url);
     return url;
 }
 
@@ -55,17 +67,24 @@ int CmdAdd(CliContext& ctx, CliArgs args) {
     if (!description)
         return ExitFailure;
 
+    const std::string& path = parsed.positional[0];
+    if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
+        return rc;
+    const std::optional<std::string> master = ReadMasterPassword(ctx);
+    if (!master)
+        return ExitFailure;
+    const std::optional<std::string> password = ReadSitePassword(ctx);
+    if (!password)
+        return ExitFailure;
+
     OpenedFile file;
-    if (int rc = OpenDataFileForChange(ctx, parsed.positional[0], parsed.Has("--drop-skipped"), file); rc != ExitOk)
+    if (int rc = OpenDataFileForChange(ctx, path, *master, parsed.Has("--drop-skipped"), file); rc != ExitOk)
         return rc;
     const int existing = TDataOperation(file.state).FindSite(*url);
     if (existing >= 0 && !parsed.Has("--replace"))
         return Fail(ctx, ExitFailure,
                     "a site with this URL already exists (index " + std::to_string(existing) +
                         "); nothing was changed (--replace replaces it)");
-    const std::optional<std::string> password = ReadSitePassword(ctx);
-    if (!password)
-        return ExitFailure;
 
     std::unique_ptr<RecSite> site = NewSite();
     site->setUrl(*url);
@@ -93,7 +112,7 @@ int CmdEdit(CliContext& ctx, CliArgs args) {
         !parsed.Has("--popup") && !parsed.Has("--password"))
         return Fail(ctx, ExitUsage,
                     "edit: nothing to change; give --url, --id, --description, --no-popup, --popup or --password");
-    const std::optional<std::string> url = ToCodePage(ctx, "URL", parsed.positional[1], 0);
+    const std::optional<std::string> url = UrlArgument(ctx, parsed.positional[1]);
     if (!url)
         return ExitFailure;
     const std::optional<std::string> newUrl = parsed.Has("--url") ? UrlOption(ctx, parsed) : url;
@@ -105,8 +124,21 @@ int CmdEdit(CliContext& ctx, CliArgs args) {
     if (!id || !description)
         return ExitFailure;
 
+    const std::string& path = parsed.positional[0];
+    if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
+        return rc;
+    const std::optional<std::string> master = ReadMasterPassword(ctx);
+    if (!master)
+        return ExitFailure;
+    std::optional<std::string> password;
+    if (parsed.Has("--password")) {
+        password = ReadSitePassword(ctx);
+        if (!password)
+            return ExitFailure;
+    }
+
     OpenedFile file;
-    if (int rc = OpenDataFileForChange(ctx, parsed.positional[0], parsed.Has("--drop-skipped"), file); rc != ExitOk)
+    if (int rc = OpenDataFileForChange(ctx, path, *master, parsed.Has("--drop-skipped"), file); rc != ExitOk)
         return rc;
     const TDataOperation data(file.state);
     const int index = data.FindSite(*url);
@@ -116,12 +148,6 @@ int CmdEdit(CliContext& ctx, CliArgs args) {
         return Fail(ctx, ExitFailure,
                     "another site already has the URL " + ForDisplay(ctx, *newUrl) + " (index " +
                         std::to_string(other) + "); nothing was changed");
-    std::optional<std::string> password;
-    if (parsed.Has("--password")) {
-        password = ReadSitePassword(ctx);
-        if (!password)
-            return ExitFailure;
-    }
 
     RecSite& site = file.sites().At(index);
     if (parsed.Has("--url"))
@@ -142,18 +168,23 @@ int CmdRm(CliContext& ctx, CliArgs args) {
     ParsedArgs parsed;
     if (!ParseCommand(ctx, "rm", args, options, 2, 2, parsed))
         return ExitUsage;
-    const std::optional<std::string> url = ToCodePage(ctx, "URL", parsed.positional[1], 0);
+    const std::optional<std::string> url = UrlArgument(ctx, parsed.positional[1]);
     if (!url)
         return ExitFailure;
-    OpenedFile file;
-    if (int rc = OpenDataFileForChange(ctx, parsed.positional[0], parsed.Has("--drop-skipped"), file); rc != ExitOk)
+    const std::string& path = parsed.positional[0];
+    if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
         return rc;
-    TDataOperation data(file.state);
-    if (data.FindSite(*url) < 0)
+    const std::optional<std::string> master = ReadMasterPassword(ctx);
+    if (!master)
+        return ExitFailure;
+    OpenedFile file;
+    if (int rc = OpenDataFileForChange(ctx, path, *master, parsed.Has("--drop-skipped"), file); rc != ExitOk)
+        return rc;
+    const int index = TDataOperation(file.state).FindSite(*url);
+    if (index < 0)
         return Fail(ctx, ExitFailure, "no site has the URL " + ForDisplay(ctx, *url));
-    if (!data.DeleteSite(*url))
-        return Fail(ctx, ExitFailure, file.path() + ": the file could not be written; it is unchanged");
-    return parsed.Has("--backup") ? WriteBackup(ctx, file.path()) : ExitOk;
+    file.sites().Delete(index);
+    return Finish(ctx, file, parsed);
 }
 
 int CmdSort(CliContext& ctx, CliArgs args) {
@@ -164,8 +195,14 @@ int CmdSort(CliContext& ctx, CliArgs args) {
     const std::optional<std::string> by = parsed.Value("--by");
     if (!by || (*by != "url" && *by != "description"))
         return Fail(ctx, ExitUsage, "sort: give --by url or --by description");
+    const std::string& path = parsed.positional[0];
+    if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
+        return rc;
+    const std::optional<std::string> master = ReadMasterPassword(ctx);
+    if (!master)
+        return ExitFailure;
     OpenedFile file;
-    if (int rc = OpenDataFileForChange(ctx, parsed.positional[0], parsed.Has("--drop-skipped"), file); rc != ExitOk)
+    if (int rc = OpenDataFileForChange(ctx, path, *master, parsed.Has("--drop-skipped"), file); rc != ExitOk)
         return rc;
     SortSites(file.sites(), *by == "url");
     return Finish(ctx, file, parsed);

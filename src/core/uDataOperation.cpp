@@ -16,11 +16,11 @@ int CompareBytes(const std::string& a, const std::string& b) {
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-// A stored host address (no "/" behind its first dot) becomes its domain key.
 void NormaliseUrl(RecSite& site) {
     const std::string url = site.url();
-    if (ExtractHost(url) == url)
-        site.setUrl(ExtractDomain(url));
+    const std::string normalised = NormalisedUrl(url);
+    if (normalised != url)
+        site.setUrl(normalised);
 }
 
 bool WriteBlocks(TFileOperation& file, std::string_view password, const SiteTableList& sites,
@@ -52,12 +52,12 @@ int TDataOperation::FindPage(std::string_view address) const {
     return i >= 0 ? i : FindSite(ExtractDomain(address));
 }
 
-bool TDataOperation::DeleteSite(std::string_view url) {
+bool TDataOperation::DeleteSite(std::string_view url, SaveReport* report) {
     const int i = FindSite(url);
     if (i < 0)
         return false;
     state_.SiteTable.Delete(i);
-    return SaveData();
+    return SaveData(report);
 }
 
 bool TDataOperation::CreateDataFile() {
@@ -66,24 +66,37 @@ bool TDataOperation::CreateDataFile() {
     if (file.CreateReplacement(state_.DataFilePath, false) < 0)
         return false;
     const bool written = file.WriteBlock(state_.UserInfo.Pwd, &state_.FileHeader, sizeof(RecFileHeader)) == BlockOk;
-    if (!written || !file.CommitFile())
+    FileIdentity identity;
+    if (!written || !file.CommitFile(&identity))
         return false;
+    state_.DataFileIdentity = identity;
     if (state_.Config.CreateBackup)
         MakeBackup();
     return true;
 }
 
-bool TDataOperation::SaveData() {
+bool TDataOperation::SaveData(SaveReport* report, TFileOperation* held) {
+    TFileOperation own;
+    TFileOperation& file = held ? *held : own;
+    const auto fail = [&] {
+        if (report)
+            *report = {file.LastResult() == FileOk ? FileWriteFailed : file.LastResult(), file.LastError()};
+        file.CloseFile();
+        return false;
+    };
+    if (file.CreateReplacement(state_.DataFilePath, true, &state_.DataFileIdentity) < 0)
+        return fail();
+
     RecFileHeader& header = state_.FileHeader;
     header.HeaderMark = CurrentHeaderMark;
     header.HeaderLevel = CurrentHeaderLevel;
     header.RecordCount = state_.SiteTable.Count();
-
-    TFileOperation file;
-    if (file.CreateReplacement(state_.DataFilePath, true) < 0)
-        return false;
-    if (!WriteBlocks(file, state_.UserInfo.Pwd, state_.SiteTable, header) || !file.CommitFile())
-        return false;
+    FileIdentity identity;
+    if (!WriteBlocks(file, state_.UserInfo.Pwd, state_.SiteTable, header) || !file.CommitFile(&identity))
+        return fail();
+    state_.DataFileIdentity = identity;
+    if (report)
+        *report = {};
     if (state_.Config.CreateBackup)
         MakeBackup();
     return true;
@@ -93,10 +106,15 @@ bool TDataOperation::MakeBackup() { return CopyFileAtomic(state_.DataFilePath, s
 
 bool TDataOperation::LoadData(const std::string& path, std::string_view password, RecFileHeader& header,
                               LoadReport* report) {
-    const LoadReport r = ReadDataFile(path, password, header, state_.SiteTable);
+    FileIdentity identity;
+    const LoadReport r = ReadDataFile(path, password, header, state_.SiteTable, &identity);
     if (report)
         *report = r;
-    return r.result == LoadOk;
+    if (r.result != LoadOk)
+        return false;
+    if (path == state_.DataFilePath)
+        state_.DataFileIdentity = identity;
+    return true;
 }
 
 bool TDataOperation::ReadHeader(const std::string& path, std::string_view password, RecFileHeader& header) {
@@ -112,9 +130,9 @@ int TDataOperation::CheckDataFile(const std::string& path, std::string_view pass
 
 void ClearSiteTable(LoginState& state) { state.SiteTable.Clear(); }
 
-bool SortSiteTable(LoginState& state, bool byUrl) {
+bool SortSiteTable(LoginState& state, bool byUrl, SaveReport* report) {
     SortSites(state.SiteTable, byUrl);
-    return TDataOperation(state).SaveData();
+    return TDataOperation(state).SaveData(report);
 }
 
 void SortSites(SiteTableList& table, bool byUrl) {
@@ -141,25 +159,36 @@ bool WriteDataFile(const std::string& path, std::string_view password, const Sit
     return WriteBlocks(file, password, sites, header) && file.CommitFile();
 }
 
-LoadReport ReadDataFile(const std::string& path, std::string_view password, RecFileHeader& header,
-                        SiteTableList& sites) {
+std::string NormalisedUrl(std::string_view url) {
+    const std::string text(url);
+    return ExtractHost(text) == text ? ExtractDomain(text) : text;
+}
+
+LoadReport ReadDataFile(const std::string& path, std::string_view password, RecFileHeader& header, SiteTableList& sites,
+                        FileIdentity* identity, TFileOperation* keep) {
     LoadReport report;
-    TFileOperation file;
-    if (file.OpenFile(path, TFileOperation::ModeRead) < 0) {
-        report.result = LoadCantOpen;
+    TFileOperation own;
+    TFileOperation& file = keep ? *keep : own;
+    const auto fail = [&](LoadResult result) {
+        report.result = result;
+        file.CloseFile();
         return report;
+    };
+    if (file.OpenFile(path, TFileOperation::ModeRead) < 0) {
+        report.error = file.LastError();
+        return fail(file.LastResult() == FileBusy ? LoadBusy : LoadCantOpen);
     }
     RecFileHeader read{};
     switch (file.ReadBlock(password, &read, sizeof read)) {
     case BlockOk:
         break;
     case BlockWrongPassword:
-        report.result = LoadWrongPassword;
-        return report;
+        return fail(LoadWrongPassword);
     default:
-        report.result = LoadDamaged;
-        return report;
+        return fail(LoadDamaged);
     }
+    if (!HasValidSignature(read))
+        return fail(LoadForeign);
 
     // Records go to a table of their own first, so a failure leaves the caller's table as it was.
     SiteTableList loaded;
@@ -171,16 +200,19 @@ LoadReport ReadDataFile(const std::string& path, std::string_view password, RecF
             continue;
         }
         if (result != BlockOk) {
-            report.result = LoadDamaged;
-            return report;
+            report.damagedBlock = i + 1;
+            return fail(LoadDamaged);
         }
         NormaliseUrl(*site);
         loaded.Append(std::move(site));
     }
-    if (file.CloseFile() < 0) {
-        report.result = LoadCloseFailed;
-        return report;
-    }
+    FileIdentity readIdentity;
+    if (!file.Identify(readIdentity))
+        return fail(LoadCantOpen);
+    if (!keep && file.CloseFile() < 0)
+        return fail(LoadCloseFailed);
+    if (identity)
+        *identity = readIdentity;
     header = read;
     sites.TakeAll(loaded);
     return report;

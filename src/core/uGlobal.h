@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "uFileOperation.h"
+
 static_assert(std::endian::native == std::endian::little, "record payloads are stored little-endian");
 
 // Fixed-width, zero-terminated text fields. A value that fills its field exactly has no terminator.
@@ -118,6 +120,9 @@ struct LoginState {
     RecFileHeader FileHeader{};
     std::string DataFilePath;
     std::string LanguageIniName;
+    // The data file as this login last read or wrote it. A save replaces the file only while it is still
+    // exactly this, so a change another program made meanwhile is never overwritten.
+    FileIdentity DataFileIdentity;
 
     bool LoggedIn() const { return !UserInfo.Pwd.empty(); }
     // Config.SaveFolder + UserInfo.Id + ".pwd"

@@ -5,6 +5,7 @@
 #include "uConfig.h"
 #include "uDataOperation.h"
 #include "uFormSupport.h"
+#include "uSaveRefusal.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -98,10 +99,17 @@ void TFCngPwd::btnOkayClick() {
         return;
     }
 
+    const std::string previous = state_.UserInfo.Pwd;
     state_.UserInfo.Pwd = changed;
-    // A failed save keeps the new password in force; the next save that succeeds writes it.
-    if (!TDataOperation(state_).SaveData())
-        MsgBox(Section, "msgErrorFailToSave", ErrorFlags);
+    SaveReport report;
+    if (!TDataOperation(state_).SaveData(&report)) {
+        // A save that fails writes nothing: the file opens with the old password only, so the login
+        // (and the stored automatic-login password) keep it, and the user may try again.
+        state_.UserInfo.Pwd = previous;
+        if (!HandleRefusedSave(state_, Section, report))
+            MsgBox(Section, "msgErrorFailToSave", ErrorFlags);
+        return;
+    }
     TConfig config(state_);
     if (!config.ReadAutoPassword().empty())
         config.WriteAutoPassword(changed);

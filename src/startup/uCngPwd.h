@@ -1,5 +1,6 @@
-// The master password change: the new password is in force at once, the data file is written again
-// with it, and a stored automatic-login password is replaced too.
+// The master password change: the data file is written again with the new password, which is then in
+// force, and a stored automatic-login password is replaced too. A save that fails writes nothing, so the
+// old password stays in force everywhere and the dialog stays open.
 #pragma once
 
 #include "uFormTexts.h"

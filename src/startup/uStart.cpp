@@ -9,6 +9,7 @@
 #include "uNewUser.h"
 #include "uProgramEnd.h"
 #include "uProgramHome.h"
+#include "uSaveRefusal.h"
 #include "uUserList.h"
 
 #include <QApplication>
@@ -203,7 +204,8 @@ void TFStart::btnOkayClick() {
     // The sites are read aside first, so a file that fails to load leaves the current user whole
     // (a later save can never write an emptied table over anyone's file).
     SiteTableList sites;
-    const LoadReport load = ReadDataFile(path, password, header, sites);
+    FileIdentity identity;
+    const LoadReport load = ReadDataFile(path, password, header, sites, &identity);
     if (load.result != LoadOk) {
         MsgBox(Section, "msgErrorReadFile", ErrorFlags);
         RequestProgramEnd();
@@ -214,11 +216,15 @@ void TFStart::btnOkayClick() {
     state_.Config = candidate.Config;
     state_.DataFilePath = path;
     state_.FileHeader = header;
+    state_.DataFileIdentity = identity;
     ClearSiteTable(state_);
     state_.SiteTable.TakeAll(sites);
 
-    if (state_.FileHeader.HeaderMark == 0)
-        TDataOperation(state_).SaveData();
+    if (state_.FileHeader.HeaderMark == 0) {
+        SaveReport report;
+        if (!TDataOperation(state_).SaveData(&report))
+            HandleRefusedSave(state_, Section, report);
+    }
 
     TConfig config(state_, &main_);
     if (cbAutoLogin->isChecked()) {

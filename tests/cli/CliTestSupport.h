@@ -51,6 +51,10 @@ protected:
 
     CliRun Run(std::vector<std::string> args, const std::string& input = {}, bool interactive = false) {
         std::istringstream in(input);
+        return RunOn(in, std::move(args), interactive);
+    }
+    // As Run, reading standard input from `in`.
+    CliRun RunOn(std::istream& in, std::vector<std::string> args, bool interactive = false) {
         std::ostringstream out, err;
         CliContext ctx{in, out, err, interactive, *codePage_, -1};
         CliRun run;

@@ -155,6 +155,32 @@ TEST_F(DataFileTest, LoadNormalisesHostAddressesAndSkipsOtherPasswords) {
     EXPECT_EQ(again.RecordCount, 3);
 }
 
+TEST_F(DataFileTest, EachBlockPositionTakesOnlyItsOwnPayloadLength) {
+    const RecFileHeader header = MakeFileHeader(2);
+    const auto site = Site("http://www.example.com/x", "a", "", "", false);
+    const std::string headerBlock = Frame(&header, sizeof header, Password);
+    const std::string recordBlock = Frame(site.get(), sizeof(RecSite), Password);
+    const struct {
+        const char* what;
+        std::string bytes;
+        LoadResult result;
+        int damagedBlock;
+    } cases[] = {
+        {"two records", headerBlock + recordBlock + recordBlock, LoadOk, 0},
+        {"a header block in the second record's place", headerBlock + recordBlock + headerBlock, LoadDamaged, 2},
+        {"a header block in the first record's place", headerBlock + headerBlock + recordBlock, LoadDamaged, 1},
+        {"a record block in the header's place", recordBlock + recordBlock + recordBlock, LoadDamaged, 0},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(dir.File("crafted.pwd"), c.bytes);
+        LoginState other;
+        const LoadReport report = Load(other, dir.File("crafted.pwd"));
+        EXPECT_EQ(report.result, c.result) << c.what;
+        EXPECT_EQ(report.damagedBlock, c.damagedBlock) << c.what;
+        EXPECT_EQ(other.SiteTable.Count(), c.result == LoadOk ? 2 : 0) << c.what;
+    }
+}
+
 TEST_F(DataFileTest, AFileCutAnywhereFailsAndLeavesTheTableAsItWas) {
     AddReferenceSites();
     ASSERT_TRUE(TDataOperation(state).CreateDataFile());

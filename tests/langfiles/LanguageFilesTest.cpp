@@ -37,6 +37,8 @@ const MessageKey kMessageKeys[] = {
     {"FVorkey", "msgQtionDelSite", "s"}, // the site's URL
     {"FVorkey", "msgErrorFailSave", ""},
     {"FVorkey", "msgQtionDelUser", "ss"}, // user ID, display name
+    {"FVorkey", "msgErrorFileChanged", ""},
+    {"FVorkey", "msgErrorFileReadOnly", ""},
 
     {"FPassword", "msgErrorPwd", ""},
     {"FPassword", "msgErrorWrongPwd", ""},
@@ -52,6 +54,8 @@ const MessageKey kMessageKeys[] = {
     {"FStart", "msgErrorWrongPwd", ""},
     {"FStart", "msgErrorReadFile", ""},
     {"FStart", "StatusInfo", "ss"}, // user ID, display name
+    {"FStart", "msgErrorFileChanged", ""},
+    {"FStart", "msgErrorFileReadOnly", ""},
 
     {"FNewUser", "msgErrorId", ""},
     {"FNewUser", "msgErrorName", ""},
@@ -76,6 +80,8 @@ const MessageKey kMessageKeys[] = {
     {"FCngPwd", "msgErrorWrongPwd", ""},
     {"FCngPwd", "msgErrorFailToSave", ""},
     {"FCngPwd", "msgInfoSuccess", ""},
+    {"FCngPwd", "msgErrorFileChanged", ""},
+    {"FCngPwd", "msgErrorFileReadOnly", ""},
 
     {"FList", "msgQtionDel", "s"},      // the row's URL
     {"FList", "msgQtionDelDupli", "d"}, // the number of selected rows

@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 class CngPwdDialog : public StartupTest {
@@ -118,17 +120,68 @@ TEST_F(CngPwdDialog, TheSamePasswordStillRewritesTheFile) {
     EXPECT_EQ(header.HeaderMark, 1);
 }
 
-TEST_F(CngPwdDialog, AFailedSaveIsReportedAndTheNewPasswordStaysInForce) {
+// A save writes nothing when it fails, so the file opens with the old password only: the login, the
+// stored automatic-login password and the dialog keep it, and the user may try again.
+TEST_F(CngPwdDialog, AFailedSaveKeepsTheOldPasswordWhereverItIsKept) {
     TConfig config(state, &main);
     ASSERT_TRUE(config.WriteAutoPassword("alice-pw"));
-    std::filesystem::remove(DataFile("alice"));
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::string message;
+    } cases[] = {
+        {"the file is gone", [&] { std::filesystem::remove(DataFile("alice")); }, "FCngPwd/msgErrorFailToSave/16"},
+        {"the file is read-only",
+         [&] { std::filesystem::permissions(DataFile("alice"), std::filesystem::perms::owner_read); },
+         "FCngPwd/msgErrorFileReadOnly/16"},
+    };
+    for (const auto& c : cases) {
+        AddUser("alice", "alice-pw", "Alice", {"http://a.example/", "http://b.example/"});
+        LogIn("alice", "alice-pw");
+        c.prepare();
+        const std::string file = ReadBytes(DataFile("alice"));
+        TFCngPwd dialog(state);
+        Open(dialog);
+        Type(dialog, "alice-pw", "fresh-pw", "fresh-pw");
+        dialog.btnOkayClick();
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.message}) << c.what;
+        EXPECT_TRUE(dialog.isVisible()) << c.what;
+        EXPECT_EQ(state.UserInfo.Pwd, "alice-pw") << c.what;
+        EXPECT_EQ(config.ReadAutoPassword(), "alice-pw") << c.what;
+        EXPECT_EQ(ReadBytes(DataFile("alice")), file) << c.what;
+        std::filesystem::remove(DataFile("alice"));
+    }
+}
+
+TEST_F(CngPwdDialog, AFileAnotherProgramChangedIsReadAgainAndTheChangeCanBeRedone) {
+    // Another program adds a site after the login read the file.
+    LoginState other;
+    other.UserInfo = {"alice-pw", "alice"};
+    other.Config.CreateBackup = false;
+    other.DataFilePath = DataFile("alice");
+    ASSERT_TRUE(TDataOperation(other).LoadData(other.DataFilePath, "alice-pw", other.FileHeader));
+    auto site = NewSite();
+    site->setUrl("http://other.example/");
+    other.SiteTable.Append(std::move(site));
+    ASSERT_TRUE(TDataOperation(other).SaveData());
+    const std::string theirs = ReadBytes(DataFile("alice"));
+
     TFCngPwd dialog(state);
+    Open(dialog);
     Type(dialog, "alice-pw", "fresh-pw", "fresh-pw");
     dialog.btnOkayClick();
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"FCngPwd/msgErrorFailToSave/16", "FCngPwd/msgInfoSuccess/64"}));
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FCngPwd/msgErrorFileChanged/16"});
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(ReadBytes(DataFile("alice")), theirs) << "the other program's change stays";
+    EXPECT_EQ(state.UserInfo.Pwd, "alice-pw");
+    EXPECT_EQ(state.SiteTable.Count(), 3) << "the login holds the file as it is now";
+
+    dialog.btnOkayClick();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FCngPwd/msgInfoSuccess/64"});
     EXPECT_EQ(state.UserInfo.Pwd, "fresh-pw");
-    EXPECT_EQ(config.ReadAutoPassword(), "fresh-pw");
+    int count = 0;
+    EXPECT_TRUE(Opens(DataFile("alice"), "fresh-pw", nullptr, &count));
+    EXPECT_EQ(count, 3);
 }
 
 TEST_F(CngPwdDialog, TheCurrentPasswordIsTheWholeTextTypedAtLogin) {

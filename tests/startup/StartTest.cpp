@@ -261,6 +261,19 @@ TEST_F(StartDialog, AFileWithHeaderMarkZeroIsRewrittenAtLogin) {
     EXPECT_EQ(state.FileHeader.HeaderMark, 1);
 }
 
+TEST_F(StartDialog, AReadOnlyFileWithHeaderMarkZeroIsSaidAndLeftAlone) {
+    AddUser("old", "old-pw", "Old", {"http://x.example/"}, 0);
+    std::filesystem::permissions(DataFile("old"), std::filesystem::perms::owner_read);
+    const std::string before = ReadBytes(DataFile("old"));
+    TFStart dialog(state, main);
+    Type(dialog, "old", "old-pw");
+    dialog.btnOkayClick();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FStart/msgErrorFileReadOnly/16"});
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << "the login goes on";
+    EXPECT_EQ(state.SiteTable.Count(), 1);
+    EXPECT_EQ(ReadBytes(DataFile("old")), before);
+}
+
 TEST_F(StartDialog, SwitchingWithAWrongPasswordKeepsTheCurrentUserForTheNextSave) {
     LogIn("alice", "alice-pw");
     const std::string bobBefore = ReadBytes(DataFile("bob"));
