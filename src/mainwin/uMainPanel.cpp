@@ -165,7 +165,7 @@ void TFVorkey::UpdateSiteInfo() {
         eUrl->setToolTip(QString());
         eId->clear();
         ePwd->clear();
-        SetSiteCaption(DesignText("사이트 정보가 없습니다."), 2);
+        SetSiteCaption(NoSiteCaption(), 2);
         SetSiteActions(true, false);
         btnFill->setEnabled(false);
     } else {
