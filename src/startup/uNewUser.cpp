@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view Section = "FNewUser";
@@ -42,8 +44,17 @@ TFNewUser::TFNewUser(LoginState& state, MainWindowLink& main, QWidget* parent)
         TConfig(state_, &main_).WriteLanguageIni();
     }
     ApplyLanguage(texts_);
+    FitTexts();
     if (IsUserListEmpty(state_))
         setWindowTitle(QCoreApplication::applicationName());
+}
+
+void TFNewUser::FitTexts() {
+    const std::initializer_list<LabelRow> rows = {
+        {lbId, eUserId}, {lbName, eUserName}, {lbPwd, eUserPwd}, {lbRe, eUserRepwd}};
+    WidenDialog(this, std::max(LabelColumnShortfall(rows, MinFieldWidth), TextOverflow(lbTitle)),
+                {lbTitle, eUserId, eUserName, eUserPwd, eUserRepwd}, {btnOkay, btnCancel});
+    FitLabelColumn(rows);
 }
 
 void TFNewUser::BuildControls() {

@@ -1,11 +1,12 @@
 // The main window's texts from the language file: the tool bar, the status bar, the site button, the
-// About box.
+// About box; labels that fit their texts.
 #include "MainWinFixture.h"
 
 #include "uAbout.h"
 #include "uMainStatusBar.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -79,6 +80,26 @@ TEST_F(MainWinTest, ToolBarStatusBarSiteButtonAndAboutBoxTakeTheirTextsFromTheLa
     w.mnAboutClick();
     EXPECT_EQ(notice, "notice marker");
     EXPECT_EQ(okay, "okay marker");
+}
+
+// The ID and password labels of the panel show their whole texts beside the fields, in either language.
+TEST_F(MainWinTest, PanelLabelsShowTheirWholeTexts) {
+    for (const char* language : {"Korean.ini", "English.ini"}) {
+        SCOPED_TRACE(language);
+        ChooseLanguage(language);
+        MakeUser("kim", "pw", {}, {}, true);
+        TFVorkey& w = Start();
+        ASSERT_TRUE(state.LoggedIn());
+        for (const QLabel* label : {w.lbId, w.lbPwd}) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->width(), label->sizeHint().width());
+            EXPECT_LT(label->geometry().right(), w.eId->x());
+            EXPECT_LT(label->geometry().right(), w.ePwd->x());
+        }
+        EXPECT_LT(w.ePwd->geometry().right(), w.btnFill->x());
+        EXPECT_GE(w.ePwd->width(), 60);
+        window.reset();
+    }
 }
 
 } // namespace
