@@ -38,8 +38,10 @@ void Refocus(QLineEdit* edit) {
 TFNewUser::TFNewUser(LoginState& state, MainWindowLink& main, QWidget* parent)
     : TKeyPreviewDialog(parent), state_(state), main_(main), texts_(this, std::string(Section)) {
     BuildControls();
+    // A first run takes the shipped Korean texts and stores that choice, unless a language was chosen
+    // before the first start (the LanguageIni value): that one stays.
     const bool firstRun = IsUserListEmpty(state_);
-    if (firstRun) {
+    if (firstRun && state_.LanguageIniName.empty()) {
         state_.LanguageIniName = "Korean.ini";
         TConfig(state_, &main_).WriteLanguageIni();
     }

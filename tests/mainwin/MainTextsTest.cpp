@@ -1,5 +1,5 @@
 // The main window's texts from the language file: the tool bar, the status bar, the site button, the
-// About box; labels that fit their texts.
+// About box; labels that fit their texts; and the first run in a language chosen beforehand.
 #include "MainWinFixture.h"
 
 #include "uAbout.h"
@@ -100,6 +100,23 @@ TEST_F(MainWinTest, PanelLabelsShowTheirWholeTexts) {
         EXPECT_GE(w.ePwd->width(), 60);
         window.reset();
     }
+}
+
+// A language chosen before the first start stays: the first-run dialog speaks it, and it is still the
+// stored choice afterwards.
+TEST_F(MainWinTest, FirstRunKeepsALanguageChosenBeforeTheFirstStart) {
+    ChooseLanguage("English.ini");
+    QString heading;
+    log.answers.push_back([&heading](QDialog& dialog) {
+        heading = dynamic_cast<TFNewUser&>(dialog).lbTitle->text();
+        return NewUserAnswer("kim", "Kim", "pw")(dialog);
+    });
+    TFVorkey& w = Start();
+    ASSERT_TRUE(state.LoggedIn());
+    EXPECT_EQ(heading, "Please enter the new user's details");
+    EXPECT_EQ(state.LanguageIniName, "English.ini");
+    EXPECT_EQ(StoredLanguage(), "English.ini");
+    EXPECT_EQ(w.ToolButton2->text(), "Add");
 }
 
 } // namespace
