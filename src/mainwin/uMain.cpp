@@ -39,6 +39,16 @@ std::string DesignText(const char* utf8) {
     return CodePage::Current().FromUtf8(utf8).value_or(std::string());
 }
 
+QString MainWindowText(std::string_view key, const char* designedUtf8) {
+    std::string text = GetMessageTextOr("FVorkey", key, DesignText(designedUtf8));
+    std::erase(text, '\r');
+    return ToQString(text);
+}
+
+std::string NoSiteCaption() {
+    return GetMessageTextOr("FVorkey", "NoSiteInfo", DesignText("사이트 정보가 없습니다."));
+}
+
 TFVorkey::TFVorkey(LoginState& state, std::unique_ptr<MainSeams> seams, QWidget* parent)
     : QMainWindow(parent), state_(state), seams_(seams ? std::move(seams) : std::make_unique<MainSeams>()),
       texts_(this, "FVorkey") {
@@ -197,6 +207,7 @@ void TFVorkey::FormCreate() {
     BindLanguageName(&state_.LanguageIniName);
     LoadLanguageFont();
     ApplyLanguage(texts_);
+    ApplyCommandTexts();
     // 3. Every event of the application passes the activity check.
     qApp->installEventFilter(this);
     // 6. The settings file must exist; without it the program ends and no dialog below stays open.
@@ -234,7 +245,7 @@ void TFVorkey::FormCreate() {
         Timer->stop();
     AddTrayIcon();
     // 14.-15.
-    SetSiteCaption(DesignText("사이트 정보가 없습니다."), 2);
+    SetSiteCaption(NoSiteCaption(), 2);
     ShowModeText();
     // 16. The browser tracker; in automatic mode it attaches and shows the front browser's page.
     CreateTracker();

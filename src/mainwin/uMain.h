@@ -24,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QAction;
@@ -254,6 +255,9 @@ private:
     bool IsWindowShortcut(const QKeyEvent& key) const;
     void SnapAfterMove();
     void ShowModeText();
+    // The texts of the tool bar, the status bar and the notification-area menu that the language file
+    // gives besides the components' own.
+    void ApplyCommandTexts();
 
     class TrackerLink;
 
@@ -287,3 +291,8 @@ public:
 
 // Design-time texts are written here in UTF-8; the widgets get them as code-page bytes.
 std::string DesignText(const char* utf8);
+// A text of the window's section "FVorkey~" of the language file as a widget shows it (line breaks as
+// "\n"); the design-time text `designedUtf8` (lines separated by "|") without a language file or key.
+QString MainWindowText(std::string_view key, const char* designedUtf8);
+// The site button's text while no stored site matches the address, as code-page bytes.
+std::string NoSiteCaption();

@@ -99,7 +99,8 @@ void TFVorkey::sBtnReloadClick() {
 }
 
 void TFVorkey::ShowModeText() {
-    StatusBar->Panel(1)->setText(ToQString(DesignText(state_.Config.Automatic ? "자동모드" : "수동모드")));
+    StatusBar->Panel(1)->setText(state_.Config.Automatic ? MainWindowText("ModeAutomatic", "자동모드")
+                                                         : MainWindowText("ModeManual", "수동모드"));
 }
 
 void TFVorkey::ActionManualExecute() {

@@ -2,6 +2,7 @@
 #include "uMain.h"
 
 #include "uAbout.h"
+#include "uCaption.h"
 #include "uCngPwd.h"
 #include "uConfig.h"
 #include "uMainStatusBar.h"
@@ -161,7 +162,6 @@ void TFVorkey::BuildMenus() {
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
     pmnSiteInfo = PopupMenu->addAction(ToQString(DesignText("Vorkey 보기(&I)")));
-    pmnSiteInfo->setToolTip(ToQString(DesignText("Vorkey 프로그램을 표시합니다")));
     PopupMenu->addSeparator();
     pmnSiteAdd = PopupMenu->addAction(ToQString(DesignText("사이트 추가(&A)")));
     pmnSiteModi = PopupMenu->addAction(ToQString(DesignText("사이트 수정(&M)")));
@@ -199,10 +199,17 @@ void TFVorkey::BuildToolBar() {
     addToolBar(Qt::TopToolBarArea, ToolBar1);
 }
 
+void TFVorkey::ApplyCommandTexts() {
+    // The tool-bar buttons are components of the window, of a kind whose texts the form gives itself.
+    for (const char* button : {"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4"})
+        ApplyCaptionAndHint(texts_, button);
+    StatusBar->setToolTip(MainWindowText("StatusBar~Hint", "아이디를 클릭하시면 잠금기능을 사용하실 수 있습니다"));
+    pmnSiteInfo->setToolTip(MainWindowText("pmnSiteInfo~Hint", "Vorkey 프로그램을 표시합니다"));
+}
+
 void TFVorkey::BuildStatusBar() {
     StatusBar = new MainStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    StatusBar->setToolTip(ToQString(DesignText("아이디를 클릭하시면 잠금기능을 사용하실 수 있습니다")));
     StatusBar->onClick = [this](int globalX) { StatusBarClick(globalX); };
     StatusBar->onMouseMove = [this](int x) { StatusBarMouseMove(x); };
     setStatusBar(StatusBar);
@@ -261,8 +268,8 @@ void TFVorkey::StatusBarClick(int globalX) {
 }
 
 void TFVorkey::StatusBarMouseMove(int x) {
-    const char* hint = x >= MainStatusBar::Panel0Width
-                           ? "모드변환\n자동과 수동모드로 번갈아 전환하실수 있습니다."
-                           : "잠금기능\n비밀번호 입력 대기 상태로 전환하실 수 있습니다";
-    StatusBar->setToolTip(ToQString(DesignText(hint)));
+    StatusBar->setToolTip(
+        x >= MainStatusBar::Panel0Width
+            ? MainWindowText("StatusBar~ModeHint", "모드변환|자동과 수동모드로 번갈아 전환하실수 있습니다.")
+            : MainWindowText("StatusBar~LockHint", "잠금기능|비밀번호 입력 대기 상태로 전환하실 수 있습니다"));
 }

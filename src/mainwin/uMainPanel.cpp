@@ -13,6 +13,8 @@
 #include <QProxyStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int DesignWidth = 224; // the panels' width the positions below are given for
@@ -156,13 +158,17 @@ void TFVorkey::LayoutPanels() {
     Shape2->setGeometry(1, 23, 182, 40);
     Bevel3->setGeometry(1, 21, 222 + extra, 2);
     Bevel4->setGeometry(1, 41, 182, 2);
-    Bevel5->setGeometry(74, 23, 2, 40);
+    // The line right of the labels moves right where a label's text needs it, and the ID and password
+    // with it, so that no label is cut off.
+    const int labelsRight = std::max(74, 24 + std::max(lbId->sizeHint().width(), lbPwd->sizeHint().width()));
+    const int fieldLeft = labelsRight + 7;
+    Bevel5->setGeometry(labelsRight, 23, 2, 40);
     Image2->setGeometry(9, 25, 9, 17);
     Image3->setGeometry(9, 45, 9, 17);
-    lbId->setGeometry(24, 26, 50, 14);
-    lbPwd->setGeometry(23, 45, 51, 14);
-    eId->setGeometry(81, 25, 96, 14);
-    ePwd->setGeometry(81, 45, 96, 14);
+    lbId->setGeometry(24, 26, labelsRight - 24, 14);
+    lbPwd->setGeometry(23, 45, labelsRight - 23, 14);
+    eId->setGeometry(fieldLeft, 25, 177 - fieldLeft, 14);
+    ePwd->setGeometry(fieldLeft, 45, 177 - fieldLeft, 14);
     btnFill->setGeometry(182 + extra, 23, 41, 40);
 }
 
@@ -179,7 +185,7 @@ void TFVorkey::UpdateSiteInfo() {
         eUrl->clear();
         eUrl->setToolTip(QString());
         ShowSiteLogin({}, {});
-        SetSiteCaption(DesignText("사이트 정보가 없습니다."), 2);
+        SetSiteCaption(NoSiteCaption(), 2);
         SetSiteActions(true, false);
         SetFillEnabled(false);
     } else {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <cstdio>
 
@@ -34,18 +35,21 @@ QMessageBox::Icon IconOf(int flags) {
 struct Choice {
     QMessageBox::StandardButton button;
     int answer;
+    const std::string& caption;
 };
 
-std::vector<Choice> ChoicesOf(int flags) {
-    switch (flags & 0x0F) {
+std::vector<Choice> ChoicesOf(const MessageRequest& request) {
+    const MessageButtons& b = request.buttons;
+    switch (request.flags & 0x0F) {
     case MbOkCancel:
-        return {{QMessageBox::Ok, IdOk}, {QMessageBox::Cancel, IdCancel}};
+        return {{QMessageBox::Ok, IdOk, b.ok}, {QMessageBox::Cancel, IdCancel, b.cancel}};
     case MbYesNoCancel:
-        return {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}, {QMessageBox::Cancel, IdCancel}};
+        return {
+            {QMessageBox::Yes, IdYes, b.yes}, {QMessageBox::No, IdNo, b.no}, {QMessageBox::Cancel, IdCancel, b.cancel}};
     case MbYesNo:
-        return {{QMessageBox::Yes, IdYes}, {QMessageBox::No, IdNo}};
+        return {{QMessageBox::Yes, IdYes, b.yes}, {QMessageBox::No, IdNo, b.no}};
     default:
-        return {{QMessageBox::Ok, IdOk}};
+        return {{QMessageBox::Ok, IdOk, b.ok}};
     }
 }
 
@@ -60,9 +64,12 @@ public:
         QMessageBox box(IconOf(request.flags), ForDisplay(request.title), ForDisplay(request.text),
                         QMessageBox::NoButton, QApplication::activeWindow());
         box.setTextFormat(Qt::PlainText);
-        const std::vector<Choice> choices = ChoicesOf(request.flags);
-        for (const Choice& choice : choices)
-            box.addButton(choice.button);
+        const std::vector<Choice> choices = ChoicesOf(request);
+        for (const Choice& choice : choices) {
+            QPushButton* button = box.addButton(choice.button);
+            if (!choice.caption.empty())
+                button->setText(ForDisplay(choice.caption));
+        }
         box.setDefaultButton(choices.front().button);
         const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
         for (const Choice& choice : choices)

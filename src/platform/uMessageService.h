@@ -19,11 +19,17 @@ inline constexpr int IdCancel = 2;
 inline constexpr int IdYes = 6;
 inline constexpr int IdNo = 7;
 
-// One message: the section and key it was looked up by, and its text and title as code-page bytes.
-// A "\r\n" in the text is a line break.
+// The captions of a box's buttons as code-page bytes; an empty one keeps the standard caption.
+struct MessageButtons {
+    std::string ok, cancel, yes, no;
+};
+
+// One message: the section and key it was looked up by, its text and title as code-page bytes, and the
+// captions of its buttons. A "\r\n" in the text is a line break.
 struct MessageRequest {
     std::string section, key, text, title;
     int flags = 0;
+    MessageButtons buttons = {};
 };
 
 class MessageService {

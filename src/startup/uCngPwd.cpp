@@ -25,6 +25,13 @@ TFCngPwd::TFCngPwd(LoginState& state, QWidget* parent)
     : TKeyPreviewDialog(parent), state_(state), texts_(this, std::string(Section)) {
     BuildControls();
     ApplyLanguage(texts_);
+    FitTexts();
+}
+
+void TFCngPwd::FitTexts() {
+    const std::initializer_list<LabelRow> rows = {{lbPwd, ePwd}, {lbCng, eCng}, {lbRe, eRe}};
+    WidenDialog(this, LabelColumnShortfall(rows, MinFieldWidth), {ePwd, eCng, eRe}, {btnOkay, btnCancel});
+    FitLabelColumn(rows);
 }
 
 void TFCngPwd::BuildControls() {

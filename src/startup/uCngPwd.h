@@ -38,6 +38,8 @@ public:
 
 private:
     void BuildControls();
+    // Once the language is applied: labels as wide as their texts, the form wider where they need it.
+    void FitTexts();
 
     LoginState& state_;
     FormTexts texts_;

@@ -4,10 +4,13 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWidget>
+
+#include <algorithm>
 
 void SetUpFixedDialog(QDialog* dialog, int clientWidth, int clientHeight) {
     dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -25,6 +28,58 @@ QPushButton* MakeFormButton(QWidget* parent, const char* utf8Caption, int left, 
     button->setAutoDefault(false);
     button->setDefault(false);
     return button;
+}
+
+int TextOverflow(const QWidget* control) {
+    return std::max(0, control->sizeHint().width() - control->width());
+}
+
+namespace {
+
+constexpr int LabelGap = 4; // between a label's text and its field
+
+int WidestLabel(std::initializer_list<LabelRow> rows) {
+    int widest = 0;
+    for (const LabelRow& row : rows)
+        widest = std::max(widest, row.label->sizeHint().width());
+    return widest;
+}
+
+} // namespace
+
+int LabelColumnShortfall(std::initializer_list<LabelRow> rows, int minFieldWidth) {
+    const int widest = WidestLabel(rows);
+    int lacking = 0;
+    for (const LabelRow& row : rows) {
+        const QRect field = row.field->geometry();
+        const int fieldLeft = std::max(field.left(), row.label->x() + widest + LabelGap);
+        lacking = std::max(lacking, minFieldWidth - (field.right() + 1 - fieldLeft));
+    }
+    return lacking;
+}
+
+void FitLabelColumn(std::initializer_list<LabelRow> rows) {
+    const int widest = WidestLabel(rows);
+    for (const LabelRow& row : rows) {
+        QLabel* label = row.label;
+        if (label->width() < widest)
+            label->resize(widest, label->height());
+        const int fieldLeft = label->x() + widest + LabelGap;
+        const QRect field = row.field->geometry();
+        if (field.left() < fieldLeft)
+            row.field->setGeometry(fieldLeft, field.top(), std::max(0, field.right() + 1 - fieldLeft), field.height());
+    }
+}
+
+void WidenDialog(QDialog* dialog, int extra, std::initializer_list<QWidget*> stretch,
+                 std::initializer_list<QWidget*> centred) {
+    if (extra <= 0)
+        return;
+    dialog->setFixedSize(dialog->width() + extra, dialog->height());
+    for (QWidget* control : stretch)
+        control->resize(control->width() + extra, control->height());
+    for (QWidget* control : centred)
+        control->move(control->x() + extra / 2, control->y());
 }
 
 void CentreOnScreen(QWidget* window) {

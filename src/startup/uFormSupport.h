@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -19,6 +20,31 @@ void SetUpFixedDialog(QDialog* dialog, int clientWidth, int clientHeight);
 
 // A push button at a fixed place that never acts as the default button: Enter is the form's to handle.
 QPushButton* MakeFormButton(QWidget* parent, const char* utf8Caption, int left, int top, int width, int height);
+
+// Laying out texts that a language file replaced: a text is never cut off.
+//
+// The narrowest a text field of a start-up dialog becomes to make room for its label.
+inline constexpr int MinFieldWidth = 80;
+//
+// The pixels `control` (a label or a check box) lacks to show its whole text in its font; 0 when it fits.
+int TextOverflow(const QWidget* control);
+
+// A label beside the field it names.
+struct LabelRow {
+    QLabel* label;
+    QWidget* field;
+};
+// Rows of labels with their fields to the right. FitLabelColumn makes each label as wide as the widest
+// label text needs and moves a field that this would overlap to the right, keeping its right edge.
+// LabelColumnShortfall answers beforehand how much wider the form must become (WidenDialog, the fields
+// with it) for every field to keep `minFieldWidth` then; 0 when none lacks it.
+int LabelColumnShortfall(std::initializer_list<LabelRow> rows, int minFieldWidth);
+void FitLabelColumn(std::initializer_list<LabelRow> rows);
+
+// Makes a fixed dialog `extra` pixels wider: the `stretch` controls grow by as much, the `centred` ones
+// move by half of it.
+void WidenDialog(QDialog* dialog, int extra, std::initializer_list<QWidget*> stretch,
+                 std::initializer_list<QWidget*> centred);
 
 // Moves the window to the middle of the screen it is on.
 void CentreOnScreen(QWidget* window);

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view Section = "FNewUser";
@@ -36,14 +38,25 @@ void Refocus(QLineEdit* edit) {
 TFNewUser::TFNewUser(LoginState& state, MainWindowLink& main, QWidget* parent)
     : TKeyPreviewDialog(parent), state_(state), main_(main), texts_(this, std::string(Section)) {
     BuildControls();
+    // A first run takes the shipped Korean texts and stores that choice, unless a language was chosen
+    // before the first start (the LanguageIni value): that one stays.
     const bool firstRun = IsUserListEmpty(state_);
-    if (firstRun) {
+    if (firstRun && state_.LanguageIniName.empty()) {
         state_.LanguageIniName = "Korean.ini";
         TConfig(state_, &main_).WriteLanguageIni();
     }
     ApplyLanguage(texts_);
+    FitTexts();
     if (IsUserListEmpty(state_))
         setWindowTitle(QCoreApplication::applicationName());
+}
+
+void TFNewUser::FitTexts() {
+    const std::initializer_list<LabelRow> rows = {
+        {lbId, eUserId}, {lbName, eUserName}, {lbPwd, eUserPwd}, {lbRe, eUserRepwd}};
+    WidenDialog(this, std::max(LabelColumnShortfall(rows, MinFieldWidth), TextOverflow(lbTitle)),
+                {lbTitle, eUserId, eUserName, eUserPwd, eUserRepwd}, {btnOkay, btnCancel});
+    FitLabelColumn(rows);
 }
 
 void TFNewUser::BuildControls() {

@@ -22,6 +22,8 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::string_view Section = "FStart";
@@ -35,6 +37,7 @@ TFStart::TFStart(LoginState& state, MainWindowLink& main, QWidget* parent)
     : TKeyPreviewDialog(parent), state_(state), main_(main), texts_(this, std::string(Section)) {
     BuildControls();
     ApplyLanguage(texts_);
+    FitTexts();
 
     if (state_.UserList.empty())
         ReadUserList(state_, Section);
@@ -45,6 +48,15 @@ TFStart::TFStart(LoginState& state, MainWindowLink& main, QWidget* parent)
         TFNewUser dialog(state_, main_, this);
         return ExecModal(dialog);
     };
+}
+
+void TFStart::FitTexts() {
+    const std::initializer_list<LabelRow> rows = {{lbId, cbUserId}, {lbPwd, eUserPwd}};
+    const int extra =
+        std::max({LabelColumnShortfall(rows, MinFieldWidth), TextOverflow(lbTitle), TextOverflow(cbAutoLogin)});
+    WidenDialog(this, extra, {lbTitle, Panel1, cbUserId, eUserPwd, cbAutoLogin, Bevel1},
+                {btnOkay, btnCancel, btnNewUser, ADBar});
+    FitLabelColumn(rows);
 }
 
 void TFStart::BuildControls() {

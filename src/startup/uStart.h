@@ -60,6 +60,8 @@ protected:
 
 private:
     void BuildControls();
+    // Once the language is applied: labels as wide as their texts, the form wider where they need it.
+    void FitTexts();
     void FillUserList();
     void LoadBanner();
 

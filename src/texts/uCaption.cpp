@@ -19,6 +19,7 @@ const std::string* boundLanguageName = nullptr;
 std::function<std::string()> titleProvider;
 
 constexpr std::string_view ApplicationTitle = "Vorkey";
+constexpr std::string_view MessageBoxSection = "MsgBox";
 
 struct CharsetName {
     std::string_view name;
@@ -122,6 +123,40 @@ void ApplyComponent(const std::string& path, const std::string& section, const F
     // Any other kind keeps its texts.
 }
 
+// Each "|" becomes a line break. The second byte of a double-byte character is never one.
+std::string WithLineBreaks(const std::string& text) {
+    const CodePage& cp = CodePage::Current();
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (cp.IsLeadByte(byte) && i + 1 < text.size()) {
+            result += text[i];
+            result += text[++i];
+        } else if (byte == '|') {
+            result += "\r\n";
+        } else {
+            result += text[i];
+        }
+    }
+    return result;
+}
+
+// The captions of the message boxes' buttons: keys of the section "MsgBox~". Without a language file,
+// or for a missing key, the box keeps its standard caption.
+MessageButtons MessageButtonTexts() {
+    MessageButtons buttons;
+    std::string path;
+    if (!ExistingLanguageFile(path))
+        return buttons;
+    const std::string section = Key(MessageBoxSection, "~");
+    buttons.ok = ProfileReadString(path, section, "btnOkay", "");
+    buttons.cancel = ProfileReadString(path, section, "btnCancel", "");
+    buttons.yes = ProfileReadString(path, section, "btnYes", "");
+    buttons.no = ProfileReadString(path, section, "btnNo", "");
+    return buttons;
+}
+
 } // namespace
 
 void BindLanguageName(const std::string* languageIniName) {
@@ -169,27 +204,30 @@ void ApplyLanguage(FormTexts& form) {
             ApplyComponent(path, section, c);
 }
 
+void ApplyCaptionAndHint(FormTexts& form, std::string_view name) {
+    const FormComponent* c = form.Find(name);
+    std::string path;
+    if (c == nullptr || c->Name().empty() || !ExistingLanguageFile(path))
+        return;
+    ApplyCaption(path, form.Name(), *c);
+    const std::string hint = c->Hint();
+    const std::string value = ProfileReadString(path, form.Name(), Key(c->Name(), "~hint"), hint);
+    if (value != hint)
+        c->SetHint(value);
+}
+
 std::string GetMessageText(std::string_view section, std::string_view key) {
     std::string path;
     if (!ExistingLanguageFile(path))
         return "Error!";
-    const std::string text = ProfileReadString(path, Key(section, "~"), key, "Not Found!");
-    // Each "|" becomes a line break. The second byte of a double-byte character is never one.
-    const CodePage& cp = CodePage::Current();
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (cp.IsLeadByte(byte) && i + 1 < text.size()) {
-            result += text[i];
-            result += text[++i];
-        } else if (byte == '|') {
-            result += "\r\n";
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
+    return WithLineBreaks(ProfileReadString(path, Key(section, "~"), key, "Not Found!"));
+}
+
+std::string GetMessageTextOr(std::string_view section, std::string_view key, std::string_view designed) {
+    std::string path;
+    if (!ExistingLanguageFile(path))
+        return WithLineBreaks(std::string(designed));
+    return WithLineBreaks(ProfileReadString(path, Key(section, "~"), key, designed));
 }
 
 std::string FormatMessageText(std::string_view format, const std::vector<MsgArg>& args) {
@@ -244,6 +282,7 @@ int MsgBox(std::string_view section, std::string_view key, int flags) {
     request.text = GetMessageText(section, key);
     request.title = MessageTitle();
     request.flags = flags;
+    request.buttons = MessageButtonTexts();
     return Messages().Show(request);
 }
 
@@ -254,5 +293,6 @@ int MsgBoxFmt(std::string_view section, std::string_view key, const std::vector<
     request.text = FormatMessageText(GetMessageText(section, key), args);
     request.title = MessageTitle();
     request.flags = flags;
+    request.buttons = MessageButtonTexts();
     return Messages().Show(request);
 }

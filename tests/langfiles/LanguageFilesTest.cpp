@@ -39,6 +39,13 @@ const MessageKey kMessageKeys[] = {
     {"FVorkey", "msgQtionDelUser", "ss"}, // user ID, display name
     {"FVorkey", "msgErrorFileChanged", ""},
     {"FVorkey", "msgErrorFileReadOnly", ""},
+    {"FVorkey", "NoSiteInfo", ""},
+    {"FVorkey", "ModeAutomatic", ""},
+    {"FVorkey", "ModeManual", ""},
+    {"FVorkey", "StatusBar~Hint", ""},
+    {"FVorkey", "StatusBar~LockHint", ""},
+    {"FVorkey", "StatusBar~ModeHint", ""},
+    {"FVorkey", "pmnSiteInfo~Hint", ""},
 
     {"FPassword", "msgErrorPwd", ""},
     {"FPassword", "msgErrorWrongPwd", ""},
@@ -144,6 +151,12 @@ const MessageKey kMessageKeys[] = {
     {"FFileWiz", "msgErrorAddDamageFile", ""},
 
     {"FFileWizCngName", "msgErrorExistSite", ""},
+
+    // The captions of the message boxes' buttons.
+    {"MsgBox", "btnOkay", ""},
+    {"MsgBox", "btnCancel", ""},
+    {"MsgBox", "btnYes", ""},
+    {"MsgBox", "btnNo", ""},
 };
 
 // The forms that take their texts from the language file, each with the texts it shows: "Title" and
@@ -191,6 +204,14 @@ const FormKey kFormKeys[] = {
     {"FVorkey", "pmnSiteDel"},
     {"FVorkey", "pmnList"},
     {"FVorkey", "pmnExit"},
+    {"FVorkey", "ToolButton1"},
+    {"FVorkey", "ToolButton1~hint"},
+    {"FVorkey", "ToolButton2"},
+    {"FVorkey", "ToolButton2~hint"},
+    {"FVorkey", "ToolButton3"},
+    {"FVorkey", "ToolButton3~hint"},
+    {"FVorkey", "ToolButton4"},
+    {"FVorkey", "ToolButton4~hint"},
 
     {"FStart", "Title"},
     {"FStart", "lbTitle"},
@@ -315,6 +336,8 @@ const FormKey kFormKeys[] = {
     {"FFileWizCngName", "btnCancel"},
 
     {"FAbout", "Title"},
+    {"FAbout", "lbNotice"},
+    {"FAbout", "btnOkay"},
 };
 
 std::string Lower(std::string_view text) {

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -70,6 +72,42 @@ TEST(QMessageBoxService, ShowsTheStyleOfEachFlag) {
     EXPECT_EQ(ShowDefault({"S", "K", "done", "Vorkey", 64}, seen, Press(QMessageBox::Ok)), 1);
     EXPECT_EQ(seen.icon, QMessageBox::Information);
     EXPECT_EQ(seen.buttons, QMessageBox::Ok);
+}
+
+// The request names the buttons' captions (code-page bytes); a button without one keeps Qt's standard
+// caption, and each button still answers as its kind.
+TEST(QMessageBoxService, CaptionsTheButtonsAsTheRequestSays) {
+    struct Case {
+        int flags;
+        MessageButtons captions;
+        QMessageBox::StandardButton press;
+        int answer;
+        std::vector<std::pair<QMessageBox::StandardButton, QString>> shown;
+    };
+    // Code page 949: \xBF\xB9 is "예", \xBE\xC6\xB4\xCF\xBF\xE4 is "아니요", \xC8\xAE\xC0\xCE is "확인".
+    const Case cases[] = {
+        {36,
+         {"", "", "\xBF\xB9(&Y)", "\xBE\xC6\xB4\xCF\xBF\xE4(&N)"},
+         QMessageBox::No,
+         7,
+         {{QMessageBox::Yes, QString::fromUtf8("예(&Y)")}, {QMessageBox::No, QString::fromUtf8("아니요(&N)")}}},
+        {36, {"", "", "Oui", ""}, QMessageBox::Yes, 6, {{QMessageBox::Yes, "Oui"}, {QMessageBox::No, "&No"}}},
+        {16, {"\xC8\xAE\xC0\xCE", "", "", ""}, QMessageBox::Ok, 1, {{QMessageBox::Ok, QString::fromUtf8("확인")}}},
+        {64, {}, QMessageBox::Ok, 1, {{QMessageBox::Ok, "OK"}}},
+    };
+    for (const Case& c : cases) {
+        MessageRequest request{"S", "K", "text", "Vorkey", c.flags};
+        request.buttons = c.captions;
+        std::vector<std::pair<QMessageBox::StandardButton, QString>> shown;
+        Seen seen;
+        const int answer = ShowDefault(request, seen, [&](QMessageBox* box) {
+            for (QAbstractButton* button : box->buttons())
+                shown.emplace_back(box->standardButton(button), button->text());
+            box->button(c.press)->click();
+        });
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(shown, c.shown) << "flags " << c.flags;
+    }
 }
 
 TEST(QMessageBoxService, ConvertsCodePageTextAndLineBreaks) {

@@ -345,6 +345,46 @@ TEST_F(TextsTest, ComponentsWhoseObjectIsGoneAreSkipped) {
     EXPECT_EQ(here->text(), "Here");
 }
 
+// A component of a kind that ApplyLanguage passes over (a tool-bar button) takes its caption and hint
+// when the form asks for them by name; a missing key leaves that text, as does a missing file.
+TEST_F(TextsTest, ApplyCaptionAndHintGivesOneComponentItsTextsWhateverItsKind) {
+    WriteLanguage("[FTest]\n"
+                  "tbList=List\n"
+                  "tbList~hint=Manage the list\n"
+                  "tbAdd=Add\n"
+                  "tbHintOnly~hint=Only a hint\n");
+    QDialog dialog;
+    FormTexts texts(&dialog, "FTest");
+    auto button = [&](const char* name) {
+        auto* b = new QToolButton(&dialog);
+        b->setText("design");
+        b->setToolTip("design hint");
+        texts.Add(name, "TToolButton", b);
+        return b;
+    };
+    QToolButton* tbList = button("tbList");
+    QToolButton* tbAdd = button("tbAdd");
+    QToolButton* tbHintOnly = button("tbHintOnly");
+    QToolButton* tbOther = button("tbOther");
+
+    ApplyLanguage(texts);
+    EXPECT_EQ(tbList->text(), "design") << "the kind takes no texts from ApplyLanguage";
+    for (const char* name : {"tbList", "tbAdd", "tbHintOnly", "tbUndeclared"})
+        ApplyCaptionAndHint(texts, name);
+    EXPECT_EQ(tbList->text(), "List");
+    EXPECT_EQ(tbList->toolTip(), "Manage the list");
+    EXPECT_EQ(tbAdd->text(), "Add");
+    EXPECT_EQ(tbAdd->toolTip(), "design hint");
+    EXPECT_EQ(tbHintOnly->text(), "design");
+    EXPECT_EQ(tbHintOnly->toolTip(), "Only a hint");
+    EXPECT_EQ(tbOther->text(), "design");
+
+    languageName_ = "Missing.ini";
+    tbList->setText("design");
+    ApplyCaptionAndHint(texts, "tbList");
+    EXPECT_EQ(tbList->text(), "design");
+}
+
 TEST(OpenDialogTextsTest, FilterBecomesQtNameFilter) {
     struct Case {
         const char* filter;

@@ -77,6 +77,38 @@ TEST_F(TextsTest, MsgBoxShowsTextWithFlagsAndReturnsAnswer) {
     EXPECT_EQ(recorder_.shown[1].flags, 64);
 }
 
+// The boxes' buttons are captioned from the section "MsgBox~"; a button without a key, or every button
+// without a language file, keeps its standard caption (an empty one in the request).
+TEST_F(TextsTest, MsgBoxTakesTheButtonCaptionsFromTheLanguageFile) {
+    WriteLanguage(Cp("[MsgBox~]\nbtnOkay=확인\nbtnYes=예(&Y)\nbtnNo=아니요(&N)\n[FList~]\nmsgQtionDel=Delete?\n"));
+    MsgBox("FList", "msgQtionDel", 36);
+    MsgBoxFmt("FList", "msgQtionDel", {}, 16);
+    languageName_ = "Missing.ini";
+    MsgBox("FList", "msgQtionDel", 36);
+    ASSERT_EQ(recorder_.shown.size(), 3u);
+    for (const MessageRequest& withFile : {recorder_.shown[0], recorder_.shown[1]}) {
+        EXPECT_EQ(withFile.buttons.ok, Cp("확인"));
+        EXPECT_EQ(withFile.buttons.yes, Cp("예(&Y)"));
+        EXPECT_EQ(withFile.buttons.no, Cp("아니요(&N)"));
+        EXPECT_EQ(withFile.buttons.cancel, "") << "no key: the standard caption";
+    }
+    const MessageButtons& none = recorder_.shown[2].buttons;
+    EXPECT_EQ(none.ok + none.cancel + none.yes + none.no, "");
+}
+
+// Texts that a form sets itself read like message texts, but without a language file or key the form's
+// design-time text stands, as for its components.
+TEST_F(TextsTest, GetMessageTextOrFallsBackToTheDesignedText) {
+    WriteLanguage("[FVorkey~]\nModeManual=Manual|mode\n[FVorkey]\nNoSiteInfo=in the form section\n");
+    EXPECT_EQ(GetMessageTextOr("FVorkey", "ModeManual", "designed"), "Manual\r\nmode");
+    EXPECT_EQ(GetMessageTextOr("fvorkey", "modemanual", "designed"), "Manual\r\nmode");
+    EXPECT_EQ(GetMessageTextOr("FVorkey", "NoSiteInfo", "no|site"), "no\r\nsite");
+    languageName_ = "Missing.ini";
+    EXPECT_EQ(GetMessageTextOr("FVorkey", "ModeManual", "designed|two"), "designed\r\ntwo");
+    languageName_.clear();
+    EXPECT_EQ(GetMessageTextOr("FVorkey", "ModeManual", "designed"), "designed");
+}
+
 TEST(FormatMessageTextTest, FillsWhatMatchesAndLeavesTheRestVisible) {
     struct Case {
         const char* format;
