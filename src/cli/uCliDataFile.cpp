@@ -84,6 +84,7 @@ int OpenDataFile(CliContext& ctx, const std::string& path, OpenedFile& file) {
     if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
         return rc;
     std::optional<std::string> password = ReadSecret(ctx, "Master password: ", "the master password");
+    const SecretWipe wipePassword(password);
     if (!password)
         return ExitFailure;
     return LoadDataFile(ctx, path, *password, file);

@@ -63,7 +63,8 @@ int CmdAdd(CliContext& ctx, CliArgs args) {
         return Fail(ctx, ExitFailure,
                     "a site with this URL already exists (index " + std::to_string(existing) +
                         "); nothing was changed (--replace replaces it)");
-    const std::optional<std::string> password = ReadSitePassword(ctx);
+    std::optional<std::string> password = ReadSitePassword(ctx);
+    const SecretWipe wipePassword(password);
     if (!password)
         return ExitFailure;
 
@@ -117,6 +118,7 @@ int CmdEdit(CliContext& ctx, CliArgs args) {
                     "another site already has the URL " + ForDisplay(ctx, *newUrl) + " (index " +
                         std::to_string(other) + "); nothing was changed");
     std::optional<std::string> password;
+    const SecretWipe wipePassword(password);
     if (parsed.Has("--password")) {
         password = ReadSitePassword(ctx);
         if (!password)
