@@ -5,6 +5,8 @@
 #include "uConfig.h"
 #include "uDataOperation.h"
 #include "uFormSupport.h"
+#include "uSecretMemory.h"
+#include "uUserList.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -69,9 +71,10 @@ void TFCngPwd::BuildControls() {
 }
 
 void TFCngPwd::btnOkayClick() {
-    const std::string current = FromQString(ePwd->text());
-    const std::string changed = FromQString(eCng->text());
-    const std::string again = FromQString(eRe->text());
+    std::string current = FromQString(ePwd->text());
+    std::string changed = FromQString(eCng->text());
+    std::string again = FromQString(eRe->text());
+    const WipeOnScopeExit wipeCurrent(current), wipeChanged(changed), wipeAgain(again);
     if (current.empty()) {
         MsgBox(Section, "msgErrorInputPwd", ErrorFlags);
         ePwd->setFocus();
@@ -98,12 +101,16 @@ void TFCngPwd::btnOkayClick() {
         return;
     }
 
-    state_.UserInfo.Pwd = changed;
+    ReplaceSecret(state_.UserInfo.Pwd, changed);
     // A failed save keeps the new password in force; the next save that succeeds writes it.
     if (!TDataOperation(state_).SaveData())
         MsgBox(Section, "msgErrorFailToSave", ErrorFlags);
+    // The kept automatic login is replaced only when it is this user's: another user's stays theirs,
+    // and this user is not logged in automatically without having asked for it.
     TConfig config(state_);
-    if (!config.ReadAutoPassword().empty())
+    std::string kept = config.ReadAutoPassword();
+    const WipeOnScopeExit wipeKept(kept);
+    if (!kept.empty() && SameLoginId(config.ReadLastUsedId(), state_.UserInfo.Id))
         config.WriteAutoPassword(changed);
     MsgBox(Section, "msgInfoSuccess", InfoFlags);
     accept();
