@@ -5,13 +5,20 @@
 #include <vector>
 
 #include "uCliMain.h"
+#include "uCliSecret.h"
 #include "uCodePage.h"
+#include "uSecretMemory.h"
 
 int main(int argc, char** argv) {
+    // First of all: the passwords and sites this program reads go into no core file and cannot be
+    // read from its memory by other processes.
+    ProtectProcessMemory();
+    UseWipeableInputBuffer();
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool interactive = isatty(STDIN_FILENO) != 0;
     CliContext ctx{std::cin, std::cout, std::cerr, interactive, CodePage::Current(), interactive ? STDIN_FILENO : -1};
     const int status = RunCli(args, ctx);
+    WipeInputBuffer();
     std::cout.flush();
     if (!std::cout) { // output that could not be written is a failure
         std::cerr << "vorkey-cli: the output could not be written\n";

@@ -62,6 +62,7 @@ int OpenDataFile(CliContext& ctx, const std::string& path, OpenedFile& file) {
     if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
         return rc;
     std::optional<std::string> password = ReadMasterPassword(ctx);
+    const SecretWipe wipePassword(password);
     if (!password)
         return ExitFailure;
     return LoadDataFile(ctx, path, *password, file);

@@ -6,6 +6,7 @@
 #include "uCliDataFile.h"
 #include "uCliSecret.h"
 #include "uDataOperation.h"
+#include "uSecretMemory.h"
 
 namespace {
 
@@ -18,10 +19,12 @@ std::optional<std::string> ReadNewPassword(CliContext& ctx, std::string_view pro
         return std::nullopt;
     if (ctx.interactive || alwaysRepeat) {
         std::optional<std::string> repeated = ReadSecret(ctx, repeatPrompt, "the repeated new master password");
+        const SecretWipe wipeRepeated(repeated);
         if (!repeated)
             return std::nullopt;
         if (*repeated != *password) {
             Fail(ctx, ExitFailure, "the two new master passwords differ; nothing was changed");
+            WipeString(*password);
             return std::nullopt;
         }
     }
@@ -46,6 +49,7 @@ int CmdCreate(CliContext& ctx, CliArgs args) {
 
     std::optional<std::string> password =
         ReadNewPassword(ctx, "New master password: ", "Repeat the master password: ", false);
+    const SecretWipe wipePassword(password);
     if (!password)
         return ExitFailure;
     RecFileHeader header = MakeFileHeader(0);
@@ -77,16 +81,18 @@ int CmdPasswd(CliContext& ctx, CliArgs args) {
     const std::string& path = parsed.positional[0];
     if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
         return rc;
-    const std::optional<std::string> current = ReadMasterPassword(ctx);
+    std::optional<std::string> current = ReadMasterPassword(ctx);
+    const SecretWipe wipeCurrent(current);
     if (!current)
         return ExitFailure;
     std::optional<std::string> password =
         ReadNewPassword(ctx, "New master password: ", "Repeat the new master password: ", true);
+    const SecretWipe wipePassword(password);
     if (!password)
         return ExitFailure;
     OpenedFile file;
     if (int rc = OpenDataFileForChange(ctx, path, *current, parsed.Has("--drop-skipped"), file); rc != ExitOk)
         return rc;
-    file.state.UserInfo.Pwd = *password;
+    ReplaceSecret(file.state.UserInfo.Pwd, *password);
     return SaveDataFile(ctx, file, parsed.Has("--backup"));
 }

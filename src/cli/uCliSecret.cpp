@@ -1,14 +1,21 @@
 #include "uCliSecret.h"
 
 #include <csignal>
+#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <termios.h>
 #include <unistd.h>
 
 #include "uCliText.h"
+#include "uSecretMemory.h"
 
 namespace {
+
+constexpr std::size_t LineReserve = 1024;
+constexpr std::size_t InputBufferSize = 4096;
+// Standard input's buffer: every typed or piped secret passes through it.
+char InputBuffer[InputBufferSize];
 
 // The terminal settings to put back when a signal ends the program while echo is off.
 int gEchoFd = -1;
@@ -62,6 +69,9 @@ private:
 
 std::optional<std::string> ReadSecretLine(CliContext& ctx, std::string_view prompt) {
     std::string line;
+    // Room for any password typed in practice, so that the line is not moved while it grows, leaving
+    // its beginning behind in freed memory.
+    line.reserve(LineReserve);
     bool got = false;
     if (ctx.interactive) {
         ctx.err << prompt << std::flush;
@@ -73,8 +83,10 @@ std::optional<std::string> ReadSecretLine(CliContext& ctx, std::string_view prom
     } else {
         got = static_cast<bool>(std::getline(ctx.in, line));
     }
-    if (!got)
+    if (!got) {
+        WipeString(line);
         return std::nullopt;
+    }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     return line;
@@ -88,5 +100,20 @@ std::optional<std::string> ReadSecret(CliContext& ctx, std::string_view prompt, 
              (ctx.interactive ? "no input for " : "standard input has no line for ") + std::string(what));
         return std::nullopt;
     }
-    return ToCodePage(ctx, what, *line, maxBytes);
+    std::optional<std::string> secret = ToCodePage(ctx, what, *line, maxBytes);
+    WipeString(*line);
+    return secret;
+}
+
+void UseWipeableInputBuffer() {
+    std::setvbuf(stdin, InputBuffer, _IOFBF, sizeof InputBuffer);
+}
+
+void WipeInputBuffer() {
+    WipeBytes(InputBuffer, sizeof InputBuffer);
+}
+
+SecretWipe::~SecretWipe() {
+    if (secret_)
+        WipeString(*secret_);
 }

@@ -17,3 +17,21 @@ std::optional<std::string> ReadSecretLine(CliContext& ctx, std::string_view prom
 // failure writes a message naming `what` and answers nullopt.
 std::optional<std::string> ReadSecret(CliContext& ctx, std::string_view prompt, std::string_view what,
                                       std::size_t maxBytes = 0);
+
+// Makes standard input read through a buffer of this unit's own, which WipeInputBuffer can wipe: the
+// secrets read pass through it. Called before anything is read from standard input.
+void UseWipeableInputBuffer();
+// Zeroes standard input's buffer; called when the program ends.
+void WipeInputBuffer();
+
+// Wipes a secret that was read, when the scope ends, whichever way it ends.
+class SecretWipe {
+public:
+    explicit SecretWipe(std::optional<std::string>& secret) : secret_(secret) {}
+    ~SecretWipe();
+    SecretWipe(const SecretWipe&) = delete;
+    SecretWipe& operator=(const SecretWipe&) = delete;
+
+private:
+    std::optional<std::string>& secret_;
+};

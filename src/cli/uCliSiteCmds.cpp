@@ -70,10 +70,12 @@ int CmdAdd(CliContext& ctx, CliArgs args) {
     const std::string& path = parsed.positional[0];
     if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
         return rc;
-    const std::optional<std::string> master = ReadMasterPassword(ctx);
+    std::optional<std::string> master = ReadMasterPassword(ctx);
+    const SecretWipe wipeMaster(master);
     if (!master)
         return ExitFailure;
-    const std::optional<std::string> password = ReadSitePassword(ctx);
+    std::optional<std::string> password = ReadSitePassword(ctx);
+    const SecretWipe wipePassword(password);
     if (!password)
         return ExitFailure;
 
@@ -127,10 +129,12 @@ int CmdEdit(CliContext& ctx, CliArgs args) {
     const std::string& path = parsed.positional[0];
     if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
         return rc;
-    const std::optional<std::string> master = ReadMasterPassword(ctx);
+    std::optional<std::string> master = ReadMasterPassword(ctx);
+    const SecretWipe wipeMaster(master);
     if (!master)
         return ExitFailure;
     std::optional<std::string> password;
+    const SecretWipe wipePassword(password);
     if (parsed.Has("--password")) {
         password = ReadSitePassword(ctx);
         if (!password)
@@ -174,7 +178,8 @@ int CmdRm(CliContext& ctx, CliArgs args) {
     const std::string& path = parsed.positional[0];
     if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
         return rc;
-    const std::optional<std::string> master = ReadMasterPassword(ctx);
+    std::optional<std::string> master = ReadMasterPassword(ctx);
+    const SecretWipe wipeMaster(master);
     if (!master)
         return ExitFailure;
     OpenedFile file;
@@ -198,7 +203,8 @@ int CmdSort(CliContext& ctx, CliArgs args) {
     const std::string& path = parsed.positional[0];
     if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
         return rc;
-    const std::optional<std::string> master = ReadMasterPassword(ctx);
+    std::optional<std::string> master = ReadMasterPassword(ctx);
+    const SecretWipe wipeMaster(master);
     if (!master)
         return ExitFailure;
     OpenedFile file;

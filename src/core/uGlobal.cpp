@@ -1,7 +1,10 @@
 #include "uGlobal.h"
 
+#include "uSecretMemory.h"
+
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 std::string FieldText(const char* field, std::size_t size) {
     const void* end = std::memchr(field, 0, size);
@@ -12,6 +15,15 @@ std::string FieldText(const char* field, std::size_t size) {
 void SetFieldText(char* field, std::size_t size, std::string_view value) {
     std::memset(field, 0, size);
     std::memcpy(field, value.data(), std::min(size, value.size()));
+}
+
+void* RecSite::operator new(std::size_t size) {
+    return ::operator new(size);
+}
+
+void RecSite::operator delete(void* site, std::size_t size) noexcept {
+    WipeReleasedRecord(site, size);
+    ::operator delete(site, size);
 }
 
 std::unique_ptr<RecSite> NewSite() {
@@ -32,6 +44,37 @@ RecFileHeader MakeFileHeader(std::int32_t recordCount) {
 
 bool HasValidSignature(const RecFileHeader& header) {
     return FieldText(header.Signature, RecFileHeader::SignatureSize) == FileSignature;
+}
+
+RecUserInfo::RecUserInfo(std::string pwd, std::string id) : Pwd(std::move(pwd)), Id(std::move(id)) {
+    WipeString(pwd);
+}
+
+RecUserInfo::RecUserInfo(RecUserInfo&& other) noexcept : Pwd(std::move(other.Pwd)), Id(std::move(other.Id)) {
+    // A short password was copied out of the other's own buffer, which still holds it.
+    WipeString(other.Pwd);
+}
+
+RecUserInfo& RecUserInfo::operator=(const RecUserInfo& other) {
+    if (this != &other) {
+        ReplaceSecret(Pwd, other.Pwd);
+        Id = other.Id;
+    }
+    return *this;
+}
+
+RecUserInfo& RecUserInfo::operator=(RecUserInfo&& other) noexcept {
+    if (this != &other) {
+        WipeString(Pwd);
+        Pwd = std::move(other.Pwd);
+        WipeString(other.Pwd);
+        Id = std::move(other.Id);
+    }
+    return *this;
+}
+
+RecUserInfo::~RecUserInfo() {
+    WipeString(Pwd);
 }
 
 void SiteTableList::TakeAll(SiteTableList& other) {

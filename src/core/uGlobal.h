@@ -39,6 +39,11 @@ struct RecSite {
     void setId(std::string_view v) { SetFieldText(Id, IdSize, v); }
     void setPwd(std::string_view v) { SetFieldText(Pwd, PwdSize, v); }
     void setDescription(std::string_view v) { SetFieldText(Description, DescriptionSize, v); }
+
+    // A record on the heap is wiped when it is released (removed, replaced, cleared, or its table
+    // destroyed), so no site's password stays behind in freed memory.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* site, std::size_t size) noexcept;
 };
 static_assert(sizeof(RecSite) == 4609);
 static_assert(offsetof(RecSite, Id) == 2048 && offsetof(RecSite, Pwd) == 2304);
@@ -67,10 +72,19 @@ RecFileHeader MakeFileHeader(std::int32_t recordCount);
 // True when the header's signature text is exactly "Brenmar Vorkey".
 bool HasValidSignature(const RecFileHeader& header);
 
-// The logged-in user.
+// The logged-in user. The master password is wiped whenever it is given up: when the record is
+// destroyed, assigned over (log-out, user switch) or moved from.
 struct RecUserInfo {
     std::string Pwd; // master password; empty means nobody is logged in
     std::string Id;  // user ID: settings section and base name of the data file
+
+    RecUserInfo() = default;
+    RecUserInfo(std::string pwd, std::string id);
+    RecUserInfo(const RecUserInfo& other) = default;
+    RecUserInfo(RecUserInfo&& other) noexcept;
+    RecUserInfo& operator=(const RecUserInfo& other);
+    RecUserInfo& operator=(RecUserInfo&& other) noexcept;
+    ~RecUserInfo();
 };
 
 // Per-user settings, stored in the user's section of the settings file.

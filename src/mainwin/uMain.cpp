@@ -14,6 +14,7 @@
 #include "uNewUser.h"
 #include "uProgramEnd.h"
 #include "uProgramHome.h"
+#include "uSecretMemory.h"
 #include "uShippedResources.h"
 #include "uStart.h"
 #include "uUserList.h"
@@ -227,7 +228,7 @@ void TFVorkey::FormCreate() {
             const std::string password = TConfig(state_).ReadAutoPassword();
             if (!AutoLogin(state_, password, *this)) {
                 TConfig(state_).ClearAutoPassword();
-                state_.UserInfo.Pwd.clear();
+                WipeString(state_.UserInfo.Pwd);
                 TFStart dialog(state_, *this, this);
                 RunDialog(dialog);
             }

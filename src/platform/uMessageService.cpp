@@ -79,13 +79,31 @@ public:
     }
 };
 
+// What answers while messages are closed: nothing is shown, the answer is the dismissal's.
+class ClosedService : public MessageService {
+public:
+    int Show(const MessageRequest& request) override { return DismissAnswer(request.flags); }
+};
+
 QMessageBoxService defaultService;
+ClosedService closedService;
 MessageService* currentService = nullptr;
+bool messagesClosed = false;
 
 } // namespace
 
 MessageService& Messages() {
+    if (messagesClosed)
+        return closedService;
     return currentService != nullptr ? *currentService : defaultService;
+}
+
+void SetMessagesClosed(bool closed) {
+    messagesClosed = closed;
+}
+
+bool MessagesClosed() {
+    return messagesClosed;
 }
 
 void SetMessageService(MessageService* service) {

@@ -44,6 +44,12 @@ MessageService& Messages();
 // Installs a service (not owned); nullptr restores the default.
 void SetMessageService(MessageService* service);
 
+// Once the program is ending no message opens any more: while closed, Messages() shows nothing,
+// whatever service is installed, and answers each request at once with DismissAnswer(flags) (OK, or
+// No for a question). The end of the program closes them; false opens them again (tests).
+void SetMessagesClosed(bool closed);
+bool MessagesClosed();
+
 // The answer a box gives when it is dismissed without a choice: Cancel where there is one, No for a
 // Yes/No box, else OK.
 int DismissAnswer(int flags);

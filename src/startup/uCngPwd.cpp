@@ -6,6 +6,8 @@
 #include "uDataOperation.h"
 #include "uFormSupport.h"
 #include "uSaveRefusal.h"
+#include "uSecretMemory.h"
+#include "uUserList.h"
 
 #include <QKeyEvent>
 #include <QShowEvent>
@@ -77,9 +79,10 @@ void TFCngPwd::BuildControls() {
 }
 
 void TFCngPwd::btnOkayClick() {
-    const std::string current = FromQString(ePwd->text());
-    const std::string changed = FromQString(eCng->text());
-    const std::string again = FromQString(eRe->text());
+    std::string current = FromQString(ePwd->text());
+    std::string changed = FromQString(eCng->text());
+    std::string again = FromQString(eRe->text());
+    const WipeOnScopeExit wipeCurrent(current), wipeChanged(changed), wipeAgain(again);
     if (current.empty()) {
         MsgBox(Section, "msgErrorInputPwd", ErrorFlags);
         ePwd->setFocus();
@@ -106,19 +109,24 @@ void TFCngPwd::btnOkayClick() {
         return;
     }
 
-    const std::string previous = state_.UserInfo.Pwd;
-    state_.UserInfo.Pwd = changed;
+    std::string previous = state_.UserInfo.Pwd;
+    const WipeOnScopeExit wipePrevious(previous);
+    ReplaceSecret(state_.UserInfo.Pwd, changed);
     SaveReport report;
     if (!TDataOperation(state_).SaveData(&report)) {
         // A save that fails writes nothing: the file opens with the old password only, so the login
         // (and the stored automatic-login password) keep it, and the user may try again.
-        state_.UserInfo.Pwd = previous;
+        ReplaceSecret(state_.UserInfo.Pwd, previous);
         if (!HandleRefusedSave(state_, Section, report))
             MsgBox(Section, "msgErrorFailToSave", ErrorFlags);
         return;
     }
+    // The kept automatic login is replaced only when it is this user's: another user's stays theirs,
+    // and this user is not logged in automatically without having asked for it.
     TConfig config(state_);
-    if (!config.ReadAutoPassword().empty())
+    std::string kept = config.ReadAutoPassword();
+    const WipeOnScopeExit wipeKept(kept);
+    if (!kept.empty() && SameLoginId(config.ReadLastUsedId(), state_.UserInfo.Id))
         config.WriteAutoPassword(changed);
     MsgBox(Section, "msgInfoSuccess", InfoFlags);
     accept();

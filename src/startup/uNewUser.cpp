@@ -8,6 +8,7 @@
 #include "uFormSupport.h"
 #include "uProgramEnd.h"
 #include "uProgramHome.h"
+#include "uSecretMemory.h"
 #include "uUserList.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,9 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -32,6 +36,24 @@ void Refocus(QLineEdit* edit) {
     edit->selectAll();
     edit->setFocus();
 }
+
+// A file as it was, to be put back: its bytes written again, or the file removed when there was none.
+class FileSnapshot {
+public:
+    explicit FileSnapshot(std::string path) : path_(std::move(path)), bytes_(ReadFileBytes(path_)) {}
+    void Restore() const {
+        if (bytes_) {
+            ReplaceFileBytes(path_, *bytes_, 0600, FileModeRule::Force);
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(path_, ignored);
+        }
+    }
+
+private:
+    std::string path_;
+    std::optional<std::string> bytes_;
+};
 
 } // namespace
 
@@ -119,10 +141,19 @@ void TFNewUser::BuildControls() {
 void TFNewUser::btnOkayClick() {
     const std::string id = FromQString(eUserId->text());
     const std::string name = FromQString(eUserName->text());
-    const std::string password = FromQString(eUserPwd->text());
-    const std::string again = FromQString(eUserRepwd->text());
+    std::string password = FromQString(eUserPwd->text());
+    std::string again = FromQString(eUserRepwd->text());
+    const WipeOnScopeExit wipePassword(password);
+    const WipeOnScopeExit wipeAgain(again);
     if (id.empty()) {
         MsgBox(Section, "msgErrorId", ErrorFlags);
+        Refocus(eUserId);
+        return;
+    }
+    // The ID names the user's settings section and data file: one that neither can hold would be
+    // registered but could never log in.
+    if (!IsUsableUserId(id)) {
+        MsgBox(Section, "msgErrorInvalidId", ErrorFlags);
         Refocus(eUserId);
         return;
     }
@@ -141,7 +172,9 @@ void TFNewUser::btnOkayClick() {
         Refocus(eUserPwd);
         return;
     }
-    if (FindNewId(state_.UserList, id) >= 0) {
+    // The login takes a typed ID for the first registered one it equals in this comparison, so any
+    // such ID belongs to that user already.
+    if (FindLoginId(state_.UserList, id) >= 0) {
         MsgBox(Section, "msgErrorExistId", ErrorFlags);
         Refocus(eUserId);
         return;
@@ -151,31 +184,46 @@ void TFNewUser::btnOkayClick() {
         MsgBoxFmt(Section, "msgQtionExistFile", {id, existing}, QuestionFlags) != 6)
         return;
 
-    // What was logged in before, put back should the new user's file not come about: a user without
-    // a data file must not be left registered or logged in.
+    // What was logged in before, put back should the new user not come about: a user without a data
+    // file or without settings must not be left registered or logged in.
     const RecUserInfo previousUser = state_.UserInfo;
     const RecConfig previousConfig = state_.Config;
     const std::string previousPath = state_.DataFilePath;
     const RecFileHeader previousHeader = state_.FileHeader;
-
-    state_.UserInfo.Id = id;
-    state_.UserInfo.Pwd = password;
-    state_.Config.Name = name;
-    TConfig config(state_, &main_);
-    config.SetDefault(state_.Config);
-    state_.DataFilePath = state_.Config.SaveFolder + id + ".pwd";
-
-    if (!TDataOperation(state_).CreateDataFile()) {
+    const auto restoreLogin = [&] {
         state_.UserInfo = previousUser;
         state_.Config = previousConfig;
         state_.DataFilePath = previousPath;
         state_.FileHeader = previousHeader;
+    };
+
+    state_.UserInfo.Id = id;
+    ReplaceSecret(state_.UserInfo.Pwd, password);
+    state_.Config.Name = name;
+    TConfig config(state_, &main_);
+    config.SetDefault(state_.Config);
+    state_.DataFilePath = state_.Config.SaveFolder + id + ".pwd";
+    // The data file and its backup as they were, to be put back if the registration fails after
+    // they were written (a file the user agreed to replace included).
+    const FileSnapshot dataFileBefore(state_.DataFilePath);
+    const FileSnapshot backupBefore(state_.BackupFilePath());
+
+    if (!TDataOperation(state_).CreateDataFile()) {
+        restoreLogin();
         MsgBox(Section, "msgErrorToSave", ErrorFlags);
         RequestProgramEnd();
         return;
     }
+    // Without its settings section the user could never log in. SaveConfig has said what failed; the
+    // registration is undone and the dialog stays.
+    if (!config.SaveConfig(state_.Config)) {
+        dataFileBefore.Restore();
+        backupBefore.Restore();
+        restoreLogin();
+        Refocus(eUserId);
+        return;
+    }
     state_.UserList.push_back(id);
-    config.SaveConfig(state_.Config);
     ClearSiteTable(state_);
     MsgBox(Section, "msgInfoSuccess", InfoFlags);
     main_.SetLoginStatus(LoginStatusText(state_, Section, "statusInfo"));

@@ -1,5 +1,7 @@
 #include "uProgramEnd.h"
 
+#include "uMessageService.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
@@ -33,6 +35,9 @@ std::vector<QPointer<QDialog>> OpenModalDialogs() {
 
 void RequestProgramEnd() {
     endRequested = true;
+    // No message opens after this: a chain of messages (failures one after another at start-up) would
+    // otherwise keep the program on screen one box after the other.
+    SetMessagesClosed(true);
     if (QCoreApplication::instance() == nullptr)
         return;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
@@ -56,7 +61,10 @@ int RunMainLoop() {
 
 bool ProgramEndRequested() { return endRequested; }
 
-void ResetProgramEnd() { endRequested = false; }
+void ResetProgramEnd() {
+    endRequested = false;
+    SetMessagesClosed(false);
+}
 
 int ExecModal(QDialog& dialog) {
     if (endRequested)

@@ -1,6 +1,8 @@
 // Ending the program on request. A request does not stop the current handler: it closes every open
-// modal dialog (as if cancelled), keeps new ones from opening, and quits the application's main
-// event loop (RunMainLoop) or keeps it from starting, so that the main window is destroyed in the ordinary way and saves its settings.
+// modal dialog and message box (as if cancelled), keeps new ones from opening (a message asked for
+// afterwards answers at once with its dismissal: OK, or No for a question), and quits the
+// application's main event loop (RunMainLoop) or keeps it from starting, so that the main window is
+// destroyed in the ordinary way and saves its settings.
 #pragma once
 
 class QDialog;

@@ -10,6 +10,7 @@
 #include "uProgramEnd.h"
 #include "uProgramHome.h"
 #include "uSaveRefusal.h"
+#include "uSecretMemory.h"
 #include "uUserList.h"
 
 #include <QApplication>
@@ -172,7 +173,8 @@ void TFStart::FormShow() {
 
 void TFStart::btnOkayClick() {
     const std::string typedId = FromQString(cbUserId->currentText());
-    const std::string password = FromQString(eUserPwd->text());
+    std::string password = FromQString(eUserPwd->text());
+    const WipeOnScopeExit wipePassword(password);
     if (typedId.empty()) {
         MsgBox(Section, "msgErrorId", ErrorFlags);
         cbUserId->setFocus();

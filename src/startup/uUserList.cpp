@@ -34,7 +34,7 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 } // namespace
 
-bool SameNewId(std::string_view a, std::string_view b) {
+bool SameAsciiFoldedId(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -49,7 +49,7 @@ bool SameLoginId(std::string_view a, std::string_view b) {
     const std::optional<std::string> ub = codePage.ToUtf8(b);
     // Bytes the code page cannot read are compared as they stand, ASCII letters without case.
     if (!ua || !ub)
-        return SameNewId(a, b);
+        return SameAsciiFoldedId(a, b);
     return QString::fromUtf8(*ua).toCaseFolded() == QString::fromUtf8(*ub).toCaseFolded();
 }
 
@@ -60,11 +60,18 @@ int FindLoginId(const std::vector<std::string>& list, std::string_view id) {
     return -1;
 }
 
-int FindNewId(const std::vector<std::string>& list, std::string_view id) {
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (SameNewId(list[i], id))
-            return static_cast<int>(i);
-    return -1;
+bool IsUsableUserId(std::string_view id) {
+    if (id.empty() || id == "." || id == "..")
+        return false;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (blank(id.front()) || blank(id.back()))
+        return false;
+    for (const char c : id) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '/' || c == '[' || c == ']')
+            return false;
+    }
+    return true;
 }
 
 std::string LoginStatusText(const LoginState& state, std::string_view section, std::string_view key) {

@@ -1,6 +1,12 @@
 // The built vorkey-cli program, run as a separate process with its passwords on standard input.
 #include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "CliTestSupport.h"
 #include "JsonReader.h"
@@ -59,6 +65,53 @@ TEST_F(CliEndToEndTest, CreateAddShow) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "vorkey-cli: " + path + ": wrong password\n");
+}
+
+// The "Max core file size" line of a process's limits, its soft and hard values.
+std::string CoreFileLimit(pid_t pid) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(limits, line))
+        if (line.rfind("Max core file size", 0) == 0) {
+            std::istringstream fields(line.substr(std::string("Max core file size").size()));
+            std::string soft, hard;
+            fields >> soft >> hard;
+            return soft + " " + hard;
+        }
+    return "none";
+}
+
+TEST_F(CliEndToEndTest, WhileItWaitsForAPasswordTheProgramWritesNoCoreFile) {
+    const std::string path = Path("alice.pwd");
+    ASSERT_EQ(Exec({"create", path}, "master\n").status, 0);
+    // The program waits for the rest of its master password on a pipe.
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::close(input[0]);
+        ::close(input[1]);
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
+        ::execl(VORKEY_CLI_PATH, "vorkey-cli", "show", path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_EQ(::write(input[1], "mas", 3), 3);
+    // Once the program has taken the bytes from the pipe it is reading its password, well behind
+    // its first steps.
+    int waiting = 1;
+    while (waiting > 0 && ::ioctl(input[0], FIONREAD, &waiting) == 0 && ::waitpid(child, nullptr, WNOHANG) == 0)
+        ::sched_yield();
+    EXPECT_EQ(waiting, 0);
+    EXPECT_EQ(CoreFileLimit(child), "0 0");
+    ::close(input[1]);
+    ::close(input[0]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
 }
 
 } // namespace

@@ -73,6 +73,7 @@ const MessageKey kMessageKeys[] = {
     {"FNewUser", "msgErrorToSave", ""},
     {"FNewUser", "msgInfoSuccess", ""},
     {"FNewUser", "statusInfo", "ss"}, // user ID, display name
+    {"FNewUser", "msgErrorInvalidId", ""},
 
     {"TConfig", "msgErrorFailToLoad", ""},
     {"TConfig", "msgErrorFailToSave", ""},

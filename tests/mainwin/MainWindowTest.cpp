@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
+#include <QMessageBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -75,6 +76,44 @@ TEST_F(MainWinTest, WithoutTheSettingsFileTheProgramEndsAndNoDialogStaysOpen) {
     // No first-run dialog was prepared either: the user's language stays.
     LoginState after;
     EXPECT_EQ(TConfig(after).ReadLanguageIni(), "English.ini");
+}
+
+// Counts the message boxes that open. The first one asks for the end of the program from inside its
+// own loop, as a termination signal or the session's end would; any later one is closed again at once,
+// so that the test never waits on a box.
+class EndAtFirstBox : public QObject {
+public:
+    int opened = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            if (++opened == 1)
+                QTimer::singleShot(0, box, [] { RequestProgramEnd(); });
+            else
+                QTimer::singleShot(0, box, [box] { box->reject(); });
+        }
+        return false;
+    }
+};
+
+TEST_F(MainWinTest, AnEndRequestedDuringAChainOfStartUpErrorsEndsTheProgramAtOnce) {
+    MakeUser("kim", "pw");
+    // The registry's file is a folder: every value it keeps fails to read or write, each with a box.
+    const std::filesystem::path registry = testHome_.Config() + "/vorkey/registry";
+    std::filesystem::remove_all(registry);
+    std::filesystem::create_directories(registry);
+    SetMessageService(nullptr); // the program's own boxes
+    EndAtFirstBox watcher;
+    qApp->installEventFilter(&watcher);
+    TFVorkey& w = Start();
+    qApp->removeEventFilter(&watcher);
+    EXPECT_EQ(watcher.opened, 1) << "no box opens after the request";
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_TRUE(log.dialogs.empty());
+    EXPECT_FALSE(state.LoggedIn());
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(MainWinTest, FilesThatCannotBeExaminedCountAsMissing) {

@@ -81,6 +81,7 @@ TYPED_TEST(PasswordCheckTest, OnlyTheExactPasswordIsAccepted) {
             EXPECT_TRUE(this->recorder_.shown.empty());
             EXPECT_FALSE(dialog.isVisible());
             EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(dialog.ePwd->text().isEmpty()) << "the password does not stay in the edit";
             continue;
         }
         ASSERT_EQ(this->recorder_.shown.size(), 1u);
@@ -92,11 +93,8 @@ TYPED_TEST(PasswordCheckTest, OnlyTheExactPasswordIsAccepted) {
         EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
         EXPECT_NE(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(QApplication::focusWidget(), dialog.ePwd);
-        EXPECT_EQ(dialog.ePwd->text(), QString::fromUtf8(c.typed)) << "the entry is kept";
-        if (std::string(c.key) == "msgErrorWrongPwd") {
-            EXPECT_EQ(dialog.ePwd->selectionStart(), 0);
-            EXPECT_EQ(dialog.ePwd->selectedText(), QString::fromUtf8(c.typed)) << "all of it is selected";
-        }
+        // A wrong entry is emptied (and wiped), to be typed again.
+        EXPECT_TRUE(dialog.ePwd->text().isEmpty()) << "the wrong entry is gone";
     }
 }
 
@@ -215,13 +213,15 @@ TEST_F(PasswordPromptTest, EnterInTheEditChecksOnceAndOtherKeysReachTheEdit) {
 
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         recorder_.shown.clear();
+        if (dialog.ePwd->text().isEmpty()) // the wrong entry before was emptied
+            dialog.ePwd->setText(QStringLiteral("a"));
         QKeyEvent enter(QEvent::KeyPress, key, Qt::NoModifier, QStringLiteral("\r"));
         QApplication::sendEvent(dialog.ePwd, &enter);
         ASSERT_EQ(recorder_.shown.size(), 1u) << "Enter is checked exactly once";
         EXPECT_EQ(recorder_.shown[0].key, "msgErrorWrongPwd");
         EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.ePwd->text().isEmpty()) << "Enter typed nothing, and the wrong entry is gone";
     }
-    EXPECT_EQ(dialog.ePwd->text(), QStringLiteral("a"));
 
     // ePwdKeyDown itself: Enter takes the key, any other key is left to the edit.
     QKeyEvent other(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));

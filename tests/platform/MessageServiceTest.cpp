@@ -29,6 +29,22 @@ TEST(MessageRecorder, KeepsRequestsAndAnswersFromItsQueue) {
     EXPECT_NE(&Messages(), &recorder);
 }
 
+TEST(MessageService, WhileClosedNothingIsShownAndEachRequestAnswersItsDismissal) {
+    MessageRecorder recorder;
+    SetMessageService(&recorder);
+    SetMessagesClosed(true);
+    EXPECT_TRUE(MessagesClosed());
+    EXPECT_EQ(Messages().Show({"S", "K", "sure?", "Vorkey", 36}), 7);
+    EXPECT_EQ(Messages().Show({"S", "K", "failed", "Vorkey", 16}), 1);
+    EXPECT_EQ(Messages().Show({"S", "K", "done", "Vorkey", 64}), 1);
+    EXPECT_EQ(Messages().Show({"S", "K", "go on?", "Vorkey", 1}), 2);
+    EXPECT_TRUE(recorder.shown.empty());
+    SetMessagesClosed(false);
+    EXPECT_EQ(Messages().Show({"S", "K", "failed", "Vorkey", 16}), 1);
+    EXPECT_EQ(recorder.shown.size(), 1u);
+    SetMessageService(nullptr);
+}
+
 struct Seen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;

@@ -101,11 +101,52 @@ TEST_F(CngPwdDialog, RewritesTheDataFileWithTheNewPasswordAndLeavesNoStoredPassw
 
 TEST_F(CngPwdDialog, AStoredAutomaticLoginPasswordIsReplaced) {
     TConfig config(state, &main);
+    ASSERT_TRUE(config.WriteLastUsedId());
     ASSERT_TRUE(config.WriteAutoPassword("alice-pw"));
     TFCngPwd dialog(state);
     Type(dialog, "alice-pw", "fresh-pw", "fresh-pw");
     dialog.btnOkayClick();
     EXPECT_EQ(config.ReadAutoPassword(), "fresh-pw");
+}
+
+TEST_F(CngPwdDialog, OnlyTheUsersOwnAutomaticLoginTakesTheNewPassword) {
+    // Alice is logged in and changes her password; the automatic login kept in the registry is
+    // someone's (last-used ID and password) or no one's.
+    AddUser("bob", "bob-pw", "Bob");
+    struct Case {
+        const char* name;
+        std::string lastUsed, kept; // before the change
+        std::string keptAfter;      // the stored password afterwards
+    };
+    const Case cases[] = {
+        {"Alice's own", "alice", "alice-pw", "fresh-pw"},
+        {"Alice's, in other letter case", "ALICE", "alice-pw", "fresh-pw"},
+        {"Bob's", "bob", "bob-pw", "bob-pw"},
+        {"a user no longer registered", "carol", "carol-pw", "carol-pw"},
+        {"none, Alice last used", "alice", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginState other;
+        other.UserInfo.Id = c.lastUsed;
+        TConfig keeper(other, &main);
+        ASSERT_TRUE(keeper.WriteLastUsedId());
+        ASSERT_TRUE(c.kept.empty() ? keeper.ClearAutoPassword() : keeper.WriteAutoPassword(c.kept));
+        AddUser("alice", "alice-pw", "Alice", {"http://a.example/"});
+        LogIn("alice", "alice-pw");
+
+        TFCngPwd dialog(state);
+        Type(dialog, "alice-pw", "fresh-pw", "fresh-pw");
+        dialog.btnOkayClick();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"FCngPwd/msgInfoSuccess/64"});
+        EXPECT_TRUE(Opens(DataFile("alice"), "fresh-pw"));
+        TConfig config(state, &main);
+        EXPECT_EQ(config.ReadAutoPassword(), c.keptAfter);
+        EXPECT_EQ(config.ReadLastUsedId(), c.lastUsed);
+        if (c.keptAfter.empty()) {
+            EXPECT_EQ(StoredPasswordValue(), std::string(1, '\0'));
+        }
+    }
 }
 
 TEST_F(CngPwdDialog, TheSamePasswordStillRewritesTheFile) {
@@ -124,6 +165,7 @@ TEST_F(CngPwdDialog, TheSamePasswordStillRewritesTheFile) {
 // stored automatic-login password and the dialog keep it, and the user may try again.
 TEST_F(CngPwdDialog, AFailedSaveKeepsTheOldPasswordWhereverItIsKept) {
     TConfig config(state, &main);
+    ASSERT_TRUE(config.WriteLastUsedId());
     ASSERT_TRUE(config.WriteAutoPassword("alice-pw"));
     const struct {
         const char* what;

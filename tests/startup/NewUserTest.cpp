@@ -1,13 +1,18 @@
 #include "StartupFixture.h"
 #include "uNewUser.h"
 #include "uRegistry.h"
+#include "uStart.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+
+#include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -96,6 +101,193 @@ TEST_F(NewUserDialog, EachFailedCheckShowsItsMessageSelectsAndFocusesTheFieldAnd
         EXPECT_FALSE(std::filesystem::exists(DataFile("carol"))) << c.message;
     }
     EXPECT_EQ(Section("carol", "Name"), "<none>");
+}
+
+TEST_F(NewUserDialog, AnIdNoSettingsSectionOrFileNameCanHoldIsRefused) {
+    AddUser("alice", "alice-pw", "Alice");
+    struct Refused {
+        std::string id;
+        const char* why;
+    };
+    const Refused refused[] = {
+        {" carol", "a blank in front"},
+        {"carol ", "a blank behind"},
+        {"\tcarol", "a tab in front"},
+        {"carol\t", "a tab behind"},
+        {" ", "a blank alone"},
+        {"  \t ", "blanks alone"},
+        {"car/ol", "a slash"},
+        {"/", "a slash alone"},
+        {"../carol", "a path"},
+        {"car[ol", "an opening bracket"},
+        {"car]ol", "a closing bracket"},
+        {"[carol]", "a section line"},
+        {".", "the folder itself"},
+        {"..", "the folder above"},
+        {"car\nol", "a line break"},
+        {"car\rol", "a carriage return"},
+        {std::string("car\0ol", 6), "a zero byte"},
+        {"car\x01ol", "a control character"},
+        {"car\x7Fol", "DEL"},
+    };
+    for (const auto& [id, why] : refused) {
+        SCOPED_TRACE(why);
+        LoginState fresh;
+        TFNewUser dialog(fresh, main);
+        Open(dialog);
+        Type(dialog, id, "Carol", "carol-pw", "carol-pw");
+        ASSERT_EQ(FromQString(dialog.eUserId->text()), id);
+        dialog.btnCancel->setFocus();
+        dialog.btnOkayClick();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"FNewUser/msgErrorInvalidId/16"});
+        EXPECT_TRUE(Focused(dialog.eUserId));
+        EXPECT_EQ(dialog.eUserId->selectedText(), dialog.eUserId->text());
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(fresh.LoggedIn());
+        EXPECT_EQ(main.statusCalls, 0);
+        EXPECT_EQ(ProfileSectionNames(Ini()), std::vector<std::string>{"alice"});
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(env.Home() + "UserData"))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{"alice.pwd"});
+    }
+    // The message says which IDs are refused.
+    EXPECT_NE(GetMessageText("FNewUser", "msgErrorInvalidId").find("/ [ ]"), std::string::npos);
+}
+
+TEST_F(NewUserDialog, IdsWithBlanksDotsAndOtherCharactersInsideAreRegisteredAndLogInAgain) {
+    const std::string accepted[] = {"car ol", "...", ".carol", "carol.", "car\\ol", "a=b", ";c", Cp("홍 길동")};
+    for (const std::string& id : accepted) {
+        SCOPED_TRACE("ID \"" + id + "\"");
+        LoginState fresh;
+        {
+            TFNewUser dialog(fresh, main);
+            Type(dialog, id, "Carol", "carol-pw", "carol-pw");
+            dialog.btnOkayClick();
+            EXPECT_EQ(Shown(), std::vector<std::string>{"FNewUser/msgInfoSuccess/64"});
+            ASSERT_EQ(dialog.result(), QDialog::Accepted);
+        }
+        // The next start: the user is listed and the login finds the settings and the data file.
+        LoginState next;
+        TFStart login(next, main);
+        login.cbUserId->setEditText(ToQString(id));
+        login.eUserPwd->setText("carol-pw");
+        login.btnOkayClick();
+        EXPECT_TRUE(Shown().empty());
+        EXPECT_EQ(login.result(), QDialog::Accepted);
+        EXPECT_EQ(next.UserInfo.Id, id);
+        EXPECT_EQ(next.Config.Name, "Carol");
+    }
+}
+
+TEST_F(NewUserDialog, AnIdTheLoginWouldTakeForARegisteredUsersIsThatUsersAlready) {
+    // The login takes a typed ID for the first registered one that equals it without regard to the case
+    // of any letter: fullwidth and Greek letters as well as ASCII ones.
+    AddUser(Cp("ｂｏｂ"), "bob-pw", "Bob");
+    AddUser(Cp("홍길동ｘ"), "hong-pw", "Hong");
+    AddUser(Cp("σοφια"), "sofia-pw", "Sofia");
+    const std::string taken[] = {Cp("ｂｏｂ"), Cp("ＢＯＢ"), Cp("Ｂｏｂ"), Cp("홍길동Ｘ"), Cp("ΣΟΦΙΑ")};
+    for (const std::string& id : taken) {
+        SCOPED_TRACE(id);
+        LoginState fresh;
+        TFNewUser dialog(fresh, main);
+        Open(dialog);
+        Type(dialog, id, "Name", "pw", "pw");
+        dialog.btnOkayClick();
+        EXPECT_EQ(Shown(), std::vector<std::string>{"FNewUser/msgErrorExistId/16"});
+        EXPECT_TRUE(Focused(dialog.eUserId));
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(fresh.LoggedIn());
+    }
+    EXPECT_EQ(ProfileSectionNames(Ini()).size(), 3u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(env.Home() + "UserData"),
+                            std::filesystem::directory_iterator()),
+              3);
+
+    // Letters the login tells apart stay apart: ASCII "bob" is another user than fullwidth "ｂｏｂ".
+    TFNewUser dialog(state, main);
+    Type(dialog, "bob", "Ascii Bob", "ascii-pw", "ascii-pw");
+    dialog.btnOkayClick();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FNewUser/msgInfoSuccess/64"});
+    EXPECT_EQ(state.UserInfo.Id, "bob");
+}
+
+TEST_F(NewUserDialog, SettingsThatCannotBeSavedEndAsAFailedRegistration) {
+    // Alice is logged in, and a data file of a user no longer registered lies under the new ID.
+    struct Case {
+        const char* name;
+        bool orphanFile; // a data file and backup of that name exist, and the user agrees to replace them
+    };
+    for (const Case& c : {Case{"new file", false}, Case{"replaced file", true}}) {
+        SCOPED_TRACE(c.name);
+        ResetProgramEnd();
+        WriteBytes(Ini(), "");
+        AddUser("alice", "alice-pw", "Alice", {"http://a.example/"});
+        LogIn("alice", "alice-pw");
+        std::string orphan, orphanBackup;
+        if (c.orphanFile) {
+            AddUser("carol", "old-pw", "Old Carol", {"http://c.example/"});
+            ASSERT_TRUE(ProfileEraseSection(Ini(), "carol"));
+            WriteBytes(DataFile("carol") + ".bak", "an old backup");
+            orphan = ReadBytes(DataFile("carol"));
+            orphanBackup = ReadBytes(DataFile("carol") + ".bak");
+        }
+        TFNewUser dialog(state, main);
+        Open(dialog);
+        Type(dialog, "carol", "Carol", "carol-pw", "carol-pw");
+        // The settings file goes away before OK is pressed.
+        const std::string settings = ReadBytes(Ini());
+        std::filesystem::remove(Ini());
+        if (c.orphanFile)
+            messages.answers = {IdYes};
+        main.statusCalls = 0;
+        dialog.btnOkayClick();
+
+        std::vector<std::string> expected = {"TConfig/msgErrorFailToLoad/16"};
+        if (c.orphanFile)
+            expected.insert(expected.begin(), "FNewUser/msgQtionExistFile/36");
+        EXPECT_EQ(Shown(), expected) << "no success";
+        EXPECT_EQ(main.statusCalls, 0);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(ProgramEndRequested());
+        // Alice stays logged in as she was.
+        EXPECT_EQ(state.UserInfo.Id, "alice");
+        EXPECT_EQ(state.UserInfo.Pwd, "alice-pw");
+        EXPECT_EQ(state.Config.Name, "Alice");
+        EXPECT_EQ(state.DataFilePath, DataFile("alice"));
+        EXPECT_TRUE(HasValidSignature(state.FileHeader));
+        EXPECT_EQ(state.FileHeader.RecordCount, 1);
+        EXPECT_EQ(state.SiteTable.Count(), 1);
+        EXPECT_EQ(state.UserList, std::vector<std::string>{"alice"});
+        // No half-registered Carol: the files are as they were.
+        if (c.orphanFile) {
+            EXPECT_EQ(ReadBytes(DataFile("carol")), orphan);
+            EXPECT_EQ(ReadBytes(DataFile("carol") + ".bak"), orphanBackup);
+            EXPECT_EQ(FileMode(DataFile("carol")), 0600u);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(DataFile("carol")));
+            EXPECT_FALSE(std::filesystem::exists(DataFile("carol") + ".bak"));
+        }
+        EXPECT_FALSE(std::filesystem::exists(Ini()));
+
+        // With the settings file back the same dialog registers Carol.
+        WriteBytes(Ini(), settings);
+        if (c.orphanFile)
+            messages.answers = {IdYes};
+        dialog.btnOkayClick();
+        expected = {"FNewUser/msgInfoSuccess/64"};
+        if (c.orphanFile)
+            expected.insert(expected.begin(), "FNewUser/msgQtionExistFile/36");
+        EXPECT_EQ(Shown(), expected);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(state.UserInfo.Id, "carol");
+        EXPECT_TRUE(Opens(DataFile("carol"), "carol-pw"));
+        EXPECT_EQ(ProfileSectionNames(Ini()), (std::vector<std::string>{"alice", "carol"}));
+        std::filesystem::remove(DataFile("carol"));
+        std::filesystem::remove(DataFile("carol") + ".bak");
+        state = LoginState{};
+    }
 }
 
 TEST_F(NewUserDialog, CreatesTheUserTheDataFileAndTheSettingsAndLogsIn) {

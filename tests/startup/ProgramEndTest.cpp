@@ -8,9 +8,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <csignal>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,75 @@ TEST_F(ProgramEnd, ARequestClosesEveryOpenModalDialog) {
     EXPECT_EQ(innerResult, QDialog::Rejected);
     EXPECT_TRUE(ProgramEndRequested());
     EXPECT_EQ(state.UserInfo.Pwd, "alice-pw");
+}
+
+// The message boxes that open while it watches, by key; a box that opens once the end was requested
+// is closed again at once, so that the test never waits on it.
+class BoxesOpened : public QObject {
+public:
+    std::vector<QString> texts;
+    int afterTheRequest = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            texts.push_back(box->text());
+            if (ProgramEndRequested()) {
+                ++afterTheRequest;
+                QTimer::singleShot(0, box, [box] { box->reject(); });
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(ProgramEnd, ATerminationSignalClosesEveryOpenMessageBoxAndNoLaterOneOpens) {
+    ASSERT_TRUE(InstallTerminationSignals());
+    SetMessageService(nullptr); // the program's own boxes
+    BoxesOpened boxes;
+    qApp->installEventFilter(&boxes);
+    // A dialog, a box over it and a second box over that; the signal comes while the second is open.
+    // Each handler goes on as handlers do and asks for a further message when its box is gone.
+    TFStart dialog(state, main);
+    std::vector<int> answers;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+            answers.push_back(Messages().Show({"S", "inner", "inner", "Vorkey", 36}));
+            answers.push_back(Messages().Show({"S", "after inner", "after inner", "Vorkey", 64}));
+        });
+        answers.push_back(Messages().Show({"S", "outer", "outer", "Vorkey", 16}));
+        answers.push_back(Messages().Show({"S", "after outer", "after outer", "Vorkey", 36}));
+    });
+    EXPECT_EQ(ExecModal(dialog), QDialog::Rejected);
+    qApp->removeEventFilter(&boxes);
+    EXPECT_TRUE(ProgramEndRequested());
+    EXPECT_EQ(boxes.texts, (std::vector<QString>{"outer", "inner"}));
+    EXPECT_EQ(boxes.afterTheRequest, 0);
+    // Each closed box and each box asked for afterwards answers as dismissed: No for a question, else OK.
+    EXPECT_EQ(answers, (std::vector<int>{IdNo, IdOk, IdOk, IdNo}));
+    EXPECT_FALSE(dialog.isVisible());
+
+    // Once the request is forgotten (tests), messages show again.
+    ResetProgramEnd();
+    SetMessageService(&messages);
+    EXPECT_EQ(MsgBox("FStart", "msgErrorId", 16), IdOk);
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FStart/msgErrorId/16"});
+}
+
+TEST_F(ProgramEnd, AMessageAskedForAfterTheRequestAnswersAtOnceWithoutShowing) {
+    RequestProgramEnd();
+    EXPECT_EQ(MsgBox("FNewUser", "msgQtionExistFile", 36), IdNo);
+    EXPECT_EQ(MsgBox("FNewUser", "msgErrorToSave", 16), IdOk);
+    EXPECT_EQ(MsgBoxFmt("FStart", "msgErrorCantFindFile", {"/x"}, 64), IdOk);
+    EXPECT_TRUE(Shown().empty()) << "not even a test's recorder sees them";
+    SetMessageService(nullptr);
+    BoxesOpened boxes;
+    qApp->installEventFilter(&boxes);
+    EXPECT_EQ(MsgBox("FNewUser", "msgErrorToSave", 16), IdOk);
+    qApp->removeEventFilter(&boxes);
+    EXPECT_TRUE(boxes.texts.empty());
 }
 
 TEST_F(ProgramEnd, AFailureInsideAShownLoginDialogClosesIt) {

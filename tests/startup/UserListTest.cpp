@@ -33,10 +33,10 @@ TEST_F(UserList, ReadingForADialogReportsAMissingFileUnderTheDialogsSection) {
 
 struct IdCase {
     std::string a, b;
-    bool sameLogin, sameNew;
+    bool sameLogin, sameAscii;
 };
 
-TEST(UserIds, LoginIdsIgnoreCaseOfEveryLetterNewIdsOnlyOfAsciiLetters) {
+TEST(UserIds, LoginIdsIgnoreCaseOfEveryLetterTheByteComparisonOnlyOfAsciiLetters) {
     const IdCase cases[] = {
         {"alice", "alice", true, true},
         {"alice", "ALICE", true, true},
@@ -44,7 +44,7 @@ TEST(UserIds, LoginIdsIgnoreCaseOfEveryLetterNewIdsOnlyOfAsciiLetters) {
         {"alice", "alicf", false, false},
         {"alice", "alice ", false, false},
         {"", "", true, true},
-        // Greek capital and small sigma: one letter for a login, two IDs for a new user.
+        // Greek capital and small sigma: one letter for a login, two for the byte comparison.
         {Cp("Σοφια"), Cp("σοφια"), true, false},
         // Hangul has no case; the same bytes are the same ID.
         {Cp("김철수"), Cp("김철수"), true, true},
@@ -52,13 +52,12 @@ TEST(UserIds, LoginIdsIgnoreCaseOfEveryLetterNewIdsOnlyOfAsciiLetters) {
     };
     for (const IdCase& c : cases) {
         EXPECT_EQ(SameLoginId(c.a, c.b), c.sameLogin) << c.a << " / " << c.b;
-        EXPECT_EQ(SameNewId(c.a, c.b), c.sameNew) << c.a << " / " << c.b;
+        EXPECT_EQ(SameAsciiFoldedId(c.a, c.b), c.sameAscii) << c.a << " / " << c.b;
     }
     const std::vector<std::string> list = {"bob", Cp("Σοφια"), "ALICE"};
     EXPECT_EQ(FindLoginId(list, "alice"), 2);
     EXPECT_EQ(FindLoginId(list, Cp("σοφια")), 1);
-    EXPECT_EQ(FindNewId(list, Cp("σοφια")), -1);
-    EXPECT_EQ(FindNewId(list, "Bob"), 0);
+    EXPECT_EQ(FindLoginId(list, "Bob"), 0);
     EXPECT_EQ(FindLoginId(list, "carol"), -1);
 }
 
