@@ -23,9 +23,17 @@ std::string LowerName(std::string text) {
     return text;
 }
 
+// Whether one of the words starts at a character of the text. The search steps over whole characters,
+// so a word never begins on the second byte of a double-byte character (the words are ASCII, so one that
+// begins on a character also ends on one).
 template <std::size_t N> bool ContainsAny(const std::string& text, const std::array<std::string_view, N>& words) {
-    return std::any_of(words.begin(), words.end(),
-                       [&text](std::string_view word) { return text.find(word) != std::string::npos; });
+    const CodePage& codePage = CodePage::Current();
+    for (std::size_t i = 0; i < text.size(); i += codePage.IsLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1) {
+        const std::string_view rest = std::string_view(text).substr(i);
+        if (std::any_of(words.begin(), words.end(), [rest](std::string_view word) { return rest.starts_with(word); }))
+            return true;
+    }
+    return false;
 }
 
 constexpr std::array<std::string_view, 5> IdWords = {"id", "user", "log", "mail", "nick"};

@@ -14,6 +14,12 @@ int main(int argc, char** argv) {
     // read from its memory by other processes.
     ProtectProcessMemory();
     UseWipeableInputBuffer();
+    // Texts typed in the wrong code page would be stored as other bytes: a setting that names no
+    // offered code page is refused, not replaced.
+    if (const std::string problem = CodePage::EnvironmentProblem(); !problem.empty()) {
+        std::cerr << "vorkey-cli: " << problem << '\n';
+        return ExitFailure;
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool interactive = isatty(STDIN_FILENO) != 0;
     CliContext ctx{std::cin, std::cout, std::cerr, interactive, CodePage::Current(), interactive ? STDIN_FILENO : -1};

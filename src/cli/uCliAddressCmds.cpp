@@ -16,7 +16,7 @@ int PrintEach(CliContext& ctx, std::string_view command, CliArgs args, Transform
     // Convert every address first, so a refused one prints nothing at all.
     std::vector<std::string> addresses;
     for (const std::string& arg : parsed.positional) {
-        std::optional<std::string> address = ToCodePage(ctx, "the address \"" + arg + "\"", arg, 0);
+        std::optional<std::string> address = ToCodePage(ctx, "the address \"" + ArgForDisplay(arg) + "\"", arg, 0);
         if (!address)
             return ExitFailure;
         addresses.push_back(std::move(*address));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "uCliText.h"
+
 std::optional<std::string> ParsedArgs::Value(std::string_view option) const {
     auto it = options_.find(std::string(option));
     if (it == options_.end())
@@ -27,7 +29,7 @@ bool ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> op
         const std::string name = arg.substr(0, eq);
         auto option = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return o.name == name; });
         if (option == options.end()) {
-            error = "unknown option " + name;
+            error = "unknown option " + ArgForDisplay(name);
             return false;
         }
         if (parsed.options_.contains(name)) {
@@ -38,6 +40,11 @@ bool ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> op
         if (option->takesValue) {
             if (eq != std::string::npos) {
                 value = arg.substr(eq + 1);
+            } else if (i + 1 < args.size() && args[i + 1].starts_with("--")) {
+                // Most likely the value was forgotten; "--id=--x" gives such a value on purpose.
+                error = name + " needs a value, not \"" + ArgForDisplay(args[i + 1]) + "\" (write " + name +
+                        "=VALUE for a value that starts with \"--\")";
+                return false;
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {

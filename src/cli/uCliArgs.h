@@ -27,7 +27,8 @@ private:
 };
 
 // Parses the arguments behind the command name. Options are "--name", "--name VALUE" or "--name=VALUE";
-// "--" ends the options. An unknown option, a missing value or an option given twice answers false
-// with `error` set.
+// "--" ends the options. A value that starts with "--" must be given with "=": as the next argument
+// it is taken for a forgotten value. An unknown option, a missing value or an option given twice
+// answers false with `error` set.
 bool ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> options, ParsedArgs& parsed,
                std::string& error);

@@ -5,6 +5,7 @@
 #include "uCliCommands.h"
 #include "uCliDataFile.h"
 #include "uCliSecret.h"
+#include "uCliText.h"
 #include "uDataOperation.h"
 #include "uSecretMemory.h"
 
@@ -66,7 +67,8 @@ int CmdCheck(CliContext& ctx, CliArgs args) {
     OpenedFile file;
     if (int rc = OpenDataFile(ctx, parsed.positional[0], file); rc != ExitOk)
         return rc;
-    ctx.out << file.path() << ": valid, " << file.sites().Count() << (file.sites().Count() == 1 ? " site" : " sites");
+    ctx.out << MessageForTerminal(file.path()) << ": valid, " << file.sites().Count()
+            << (file.sites().Count() == 1 ? " site" : " sites");
     if (file.skipped > 0)
         ctx.out << ", " << file.skipped << " record block(s) do not open with this password";
     ctx.out << '\n';

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "uCliCommands.h"
+#include "uCliText.h"
 
 namespace {
 
@@ -56,21 +57,27 @@ Commands:
   passwd FILE                 change the master password: current, new and repeated new password
   help, --help                show this text
 
-Options of the commands that change a file (create, add, edit, rm, sort, passwd):
-  --backup                    after saving, copy the file to FILE.bak
-  --drop-skipped              change the file even though some of its records do not open with the
-                              password (those records are lost)
+Options of the commands that change a file:
+  --backup                    (create, add, edit, rm, sort, passwd) after saving, copy the file to
+                              FILE.bak
+  --drop-skipped              (add, edit, rm, sort, passwd) change the file even though some of its
+                              records do not open with the password (those records are lost)
 
-Texts are UTF-8 and are stored in the code page of $VORKEY_CODEPAGE (949 when unset); URL and
-description hold at most 2048 bytes, ID and password at most 256. Every change is written
-atomically; a read-only file is not changed. Exit status 0 on success; otherwise a message on
-standard error and 1 (failure, also a file in use by another program), 2 (not a Vorkey data file),
-3 (damaged file) or 64 (wrong command line).
+An option's value is the next argument, or follows "=" (--id=VALUE); a value that starts with "--"
+must be given with "=". "--" ends the options.
+
+Texts are UTF-8 and are stored in the code page of $VORKEY_CODEPAGE: 949 when unset, otherwise one of
+874, 932, 936, 949, 950, 1250 to 1258 (any other value is refused). URL and description hold at most
+2048 bytes, ID and password at most 256. In the output a byte that does not convert is shown as \xNN
+and a backslash as \\; control characters are shown as \xNN or \uNNNN. Every change is written
+atomically; a read-only file is not changed. Exit status 0 on success; otherwise a message on standard
+error and 1 (failure, also a file in use by another program), 2 (not a Vorkey data file), 3 (damaged
+file) or 64 (wrong command line).
 )";
 }
 
 int Fail(CliContext& ctx, int code, std::string_view message) {
-    ctx.err << "vorkey-cli: " << message << '\n' << std::flush;
+    ctx.err << "vorkey-cli: " << MessageForTerminal(message) << '\n' << std::flush;
     return code;
 }
 
@@ -104,7 +111,7 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     auto command =
         std::find_if(std::begin(Commands), std::end(Commands), [&](const Command& c) { return c.name == name; });
     if (command == std::end(Commands))
-        return Fail(ctx, ExitUsage, "unknown command \"" + name + "\" (see vorkey-cli --help)");
+        return Fail(ctx, ExitUsage, "unknown command \"" + ArgForDisplay(name) + "\" (see vorkey-cli --help)");
 
     const CliArgs rest(args.begin() + 1, args.end());
     // --help anywhere before "--" shows the usage instead of running the command.

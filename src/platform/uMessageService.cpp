@@ -11,7 +11,7 @@
 namespace {
 
 QString ForDisplay(const std::string& bytes) {
-    std::string utf8 = CodePage::Current().ToUtf8Escaped(bytes);
+    std::string utf8 = CodePage::Current().ToUtf8Marked(bytes);
     for (std::size_t pos = 0; (pos = utf8.find("\r\n", pos)) != std::string::npos;)
         utf8.erase(pos, 1);
     return QString::fromStdString(utf8);

@@ -1,17 +1,14 @@
 #include "uConfig.h"
 
+#include "uAutoPassword.h"
 #include "uAutoStart.h"
 #include "uCaption.h"
 #include "uFileBytes.h"
-#include "uKiv.h"
 #include "uProfile.h"
 #include "uProfileText.h"
 #include "uProgramHome.h"
 #include "uRegistry.h"
 
-#include <array>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -27,16 +24,6 @@ void ShowError(std::string_view section, std::string_view key) {
 
 std::string Flag(bool value) {
     return value ? "1" : "0";
-}
-
-std::uint32_t ReadLE32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void WriteLE32(unsigned char* p, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 } // namespace
@@ -178,29 +165,12 @@ bool TConfig::WriteVersion() const {
 }
 
 std::string TConfig::ReadAutoPassword() const {
-    std::array<unsigned char, AutoPasswordBufferSize> buffer{};
     TRegistry registry;
     if (!registry.OpenKey(VorkeyRegistryKey, true)) {
         ShowError(RegistrySection, "msgErrorFailToSave");
         return {};
     }
-    const std::optional<std::string> stored = registry.ReadBinary("Password");
-    // A value that does not fit the buffer cannot be read; it counts as no password.
-    if (!stored || stored->size() > buffer.size())
-        return {};
-    std::memcpy(buffer.data(), stored->data(), stored->size());
-    const std::uint32_t size = ReadLE32(buffer.data());
-    if (size == 0)
-        return {};
-    // The coded block must lie inside what was stored; a damaged length reads as no password.
-    if (stored->size() < 4 || size > stored->size() - 4)
-        return {};
-    std::array<unsigned char, AutoPasswordBufferSize> decoded{};
-    TKIV kiv;
-    if (kiv.Decode(buffer.data() + 4, size, decoded.data(), decoded.size(), AutoPasswordKey) < 0)
-        return {};
-    const std::uint32_t length = TKIV::StoredLength(buffer.data() + 4, size);
-    return std::string(reinterpret_cast<const char*>(decoded.data()), length);
+    return DecodeAutoPassword(registry.ReadBinary("Password").value_or(std::string()));
 }
 
 bool TConfig::StorePassword(std::string_view bytes) const {
@@ -212,12 +182,8 @@ bool TConfig::StorePassword(std::string_view bytes) const {
 }
 
 bool TConfig::WriteAutoPassword(std::string_view password) const {
-    // S and the coded block together must fit the buffer they are read back into.
-    std::array<unsigned char, AutoPasswordBufferSize> value{};
-    TKIV kiv;
-    const int size = kiv.Encode(static_cast<std::uint32_t>(password.size()), password.data(), AutoPasswordKey,
-                                value.data() + 4, value.size() - 4);
-    if (size < 0) {
+    const std::optional<std::string> value = EncodeAutoPassword(password);
+    if (!value) {
         // Too long to be read back: store none rather than keep an old password, and say so.
         ShowError(RegistrySection, "msgErrorFailToSave");
         TRegistry registry;
@@ -225,9 +191,7 @@ bool TConfig::WriteAutoPassword(std::string_view password) const {
             registry.WriteBinary("Password", std::string(1, '\0'));
         return false;
     }
-    WriteLE32(value.data(), static_cast<std::uint32_t>(size));
-    return StorePassword(
-        std::string_view(reinterpret_cast<const char*>(value.data()), static_cast<std::size_t>(size) + 4));
+    return StorePassword(*value);
 }
 
 bool TConfig::ClearAutoPassword() const {

@@ -5,6 +5,7 @@
 // An operation that cannot reach its file or key shows one error message and goes on without it.
 #pragma once
 
+#include "uAutoPassword.h"
 #include "uGlobal.h"
 
 #include <string>
@@ -22,10 +23,6 @@ public:
 inline constexpr std::string_view DefaultHomePage = "http://www.vorkey.example/";
 inline constexpr std::string_view ProgramVersion = "v1.5";
 inline constexpr std::string_view VorkeyRegistryKey = "\\Software\\Brenmar\\Vorkey\\";
-// The fixed key that codes the stored automatic-login password.
-inline constexpr std::string_view AutoPasswordKey = "Tolvance'sTrail";
-// The size of the buffer the stored password is read into: a longer value cannot be read.
-inline constexpr std::size_t AutoPasswordBufferSize = 4096;
 
 class TConfig {
 public:

@@ -1,5 +1,6 @@
 #include "uProgramEntry.h"
 
+#include "uCodePage.h"
 #include "uForeground.h"
 #include "uProgramEnd.h"
 #include "uProgramHome.h"
@@ -12,6 +13,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -65,6 +67,12 @@ void ActivateRunningCopy(QWidget* mainWindow, const LoginState& state) {
 
 int RunProgram(int argc, char** argv, const MainWindowFactory& createMainWindow,
                std::function<void(QWidget* mainWindow, const LoginState& state)> onActivated) {
+    // Texts typed in the wrong code page would be stored as other bytes: a setting that names no
+    // offered code page is refused before anything is read or written.
+    if (const std::string problem = CodePage::EnvironmentProblem(); !problem.empty()) {
+        std::fprintf(stderr, "vorkey: %s\n", problem.c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vorkey"));
     // The main window hides into the tray; closing a dialog while it is hidden must not end the program.

@@ -16,7 +16,8 @@ using MainWindowFactory = std::function<std::unique_ptr<QWidget>(LoginState& sta
 // bring the program to the front (its open modal dialog when there is one, else the main window).
 void ActivateRunningCopy(QWidget* mainWindow, const LoginState& state);
 
-// Runs the program: a QApplication named "Vorkey" (which does not quit when its last window closes:
+// Runs the program: a $VORKEY_CODEPAGE that names no offered code page is refused on standard error
+// (answer 1) before anything else; then a QApplication named "Vorkey" (which does not quit when its last window closes:
 // the main window ends the program with RequestProgramEnd()), the program home laid out, the shipped
 // resources registered, the single-instance rule (a second copy activates the first and answers 0),
 // the main window created, and the event loop run when someone is logged in and the end was not

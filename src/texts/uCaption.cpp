@@ -123,25 +123,6 @@ void ApplyComponent(const std::string& path, const std::string& section, const F
     // Any other kind keeps its texts.
 }
 
-// Each "|" becomes a line break. The second byte of a double-byte character is never one.
-std::string WithLineBreaks(const std::string& text) {
-    const CodePage& cp = CodePage::Current();
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (cp.IsLeadByte(byte) && i + 1 < text.size()) {
-            result += text[i];
-            result += text[++i];
-        } else if (byte == '|') {
-            result += "\r\n";
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
-}
-
 // The captions of the message boxes' buttons: keys of the section "MsgBox~". Without a language file,
 // or for a missing key, the box keeps its standard caption.
 MessageButtons MessageButtonTexts() {
@@ -220,51 +201,14 @@ std::string GetMessageText(std::string_view section, std::string_view key) {
     std::string path;
     if (!ExistingLanguageFile(path))
         return "Error!";
-    return WithLineBreaks(ProfileReadString(path, Key(section, "~"), key, "Not Found!"));
+    return BreakMessageLines(ProfileReadString(path, Key(section, "~"), key, "Not Found!"));
 }
 
 std::string GetMessageTextOr(std::string_view section, std::string_view key, std::string_view designed) {
     std::string path;
     if (!ExistingLanguageFile(path))
-        return WithLineBreaks(std::string(designed));
-    return WithLineBreaks(ProfileReadString(path, Key(section, "~"), key, designed));
-}
-
-std::string FormatMessageText(std::string_view format, const std::vector<MsgArg>& args) {
-    const CodePage& cp = CodePage::Current();
-    std::string result;
-    result.reserve(format.size());
-    std::size_t next = 0; // the next argument to use
-    for (std::size_t i = 0; i < format.size(); ++i) {
-        const char c = format[i];
-        if (cp.IsLeadByte(static_cast<unsigned char>(c)) && i + 1 < format.size()) {
-            result += c;
-            result += format[++i];
-            continue;
-        }
-        if (c != '%' || i + 1 == format.size()) {
-            result += c;
-            continue;
-        }
-        const char type = format[i + 1];
-        if (type == '%') {
-            result += '%';
-            ++i;
-        } else if (type == 's' || type == 'S' || type == 'd' || type == 'D') {
-            const MsgArg* arg = next < args.size() ? &args[next] : nullptr;
-            ++next;
-            if (arg && (type == 's' || type == 'S') && std::holds_alternative<std::string>(*arg))
-                result += std::get<std::string>(*arg);
-            else if (arg && (type == 'd' || type == 'D') && std::holds_alternative<int>(*arg))
-                result += std::to_string(std::get<int>(*arg));
-            else
-                result.append(format.substr(i, 2));
-            ++i;
-        } else {
-            result += c; // an unknown directive stays as written
-        }
-    }
-    return result;
+        return BreakMessageLines(designed);
+    return BreakMessageLines(ProfileReadString(path, Key(section, "~"), key, designed));
 }
 
 void SetMessageTitleProvider(std::function<std::string()> provider) {

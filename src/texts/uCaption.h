@@ -8,11 +8,11 @@
 #pragma once
 
 #include "uFormTexts.h"
+#include "uMessageFormat.h"
 
 #include <functional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 // Character-set number and face name that ApplyLanguage gives every form's font; set by
@@ -56,14 +56,9 @@ std::string GetMessageTextOr(std::string_view section, std::string_view key, std
 // without a language file or such a key a button keeps its standard caption.
 int MsgBox(std::string_view section, std::string_view key, int flags);
 
-using MsgArg = std::variant<std::string, int>;
-// As MsgBox, with the message text used as a format: each "%s" takes the next argument if it is a
-// text, each "%d" the next if it is an integer, "%%" is "%". A placeholder whose argument is missing
-// or of the other type stays as written (the argument is still used up); any other "%" directive
-// stays as written and takes no argument.
+// As MsgBox, with the message text used as a format (FormatMessageText: "%s" and "%d" take the
+// arguments in order).
 int MsgBoxFmt(std::string_view section, std::string_view key, const std::vector<MsgArg>& args, int flags);
-// The formatting of MsgBoxFmt on its own.
-std::string FormatMessageText(std::string_view format, const std::vector<MsgArg>& args);
 
 // The message-box title: the main window's current caption. Unset (or an empty function), the
 // application title "Vorkey".

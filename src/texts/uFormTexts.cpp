@@ -20,7 +20,7 @@
 #include <utility>
 
 QString ToQString(std::string_view bytes) {
-    const std::string utf8 = CodePage::Current().ToUtf8Escaped(bytes);
+    const std::string utf8 = CodePage::Current().ToUtf8Marked(bytes);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 

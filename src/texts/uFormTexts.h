@@ -135,7 +135,10 @@ private:
     std::vector<FormComponent> components_;
 };
 
-// Code-page bytes to a QString, undecodable bytes shown as \xNN; and back, empty when not representable.
+// Code-page bytes to a QString and back. A widget's text is also what is filled in, dragged and
+// compared, so every character shows as itself, a backslash included; a byte that does not convert
+// shows as U+FFFD and its two hex digits, which no text of the code page can look like. Back to bytes
+// gives empty text when a character is not representable (U+FFFD among them).
 QString ToQString(std::string_view bytes);
 std::string FromQString(const QString& text);
 

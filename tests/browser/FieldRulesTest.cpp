@@ -52,7 +52,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, FieldRules,
                              FieldCase{"text",
                                        "\x81\x49"
                                        "d",
-                                       false, false}));
+                                       false, false},
+                             // Words are found only where a character starts: in "걁d" (0x81 0x69 "d") the
+                             // "i" is the second byte of 걁, in "걈w" (0x81 0x70 "w") the "p" is.
+                             FieldCase{"text",
+                                       "\x81\x69"
+                                       "d",
+                                       false, false},
+                             FieldCase{"password",
+                                       "\x81\x70"
+                                       "w",
+                                       false, false},
+                             FieldCase{"text",
+                                       "\xb0\xa1\x81\x69"
+                                       "d",
+                                       false, false},
+                             // Korean names that hold the words honestly.
+                             FieldCase{"text",
+                                       "\x81\x69"
+                                       "id",
+                                       true, false},
+                             FieldCase{"text", "\xc8\xb8\xbf\xf8id", true, false},
+                             FieldCase{"password",
+                                       "\x81\x70"
+                                       "pw",
+                                       false, true},
+                             FieldCase{"password", "\xba\xf1\xb9\xd0PW", false, true}));
 
 TEST(FieldRulesFailure, AFailingPropertyIsNoAnswer) {
     auto noType = MakeElement("text", "userid");

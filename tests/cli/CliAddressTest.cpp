@@ -38,6 +38,14 @@ TEST_F(CliAddressTest, RefusesBadInputWithAMessage) {
     EXPECT_EQ(run.out, "") << "nothing is printed when one address is refused";
     EXPECT_NE(run.err.find("\"예\""), std::string::npos) << run.err;
 
+    // An address that is not UTF-8 is named in the message with its bytes and controls escaped, so it
+    // cannot reach the terminal raw.
+    run = Run({"domain", "http://a.b/\xFF\x1B[2J\\xFF"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vorkey-cli: the address \"http://a.b/\\xFF\\x1B[2J\\\\xFF\" is not valid UTF-8 text\n");
+    run = Run({"domain\x1B[2J"});
+    EXPECT_EQ(run.err, "vorkey-cli: unknown command \"domain\\x1B[2J\" (see vorkey-cli --help)\n");
+
     run = Run({"host"});
     EXPECT_EQ(run.status, 64);
     EXPECT_NE(run.err.find("too few arguments"), std::string::npos);
@@ -55,6 +63,21 @@ TEST_F(CliAddressTest, HelpGoesToStandardOutput) {
         EXPECT_NE(run.out.find("Usage: vorkey-cli"), std::string::npos);
         EXPECT_NE(run.out.find("passwd FILE"), std::string::npos);
     }
+    // The help names, for each option of the changing commands, exactly the commands that take it.
+    const std::string help = Run({"--help"}).out;
+    for (const std::string option : {"--backup", "--drop-skipped"}) {
+        const std::size_t at = help.find("  " + option + " ");
+        ASSERT_NE(at, std::string::npos) << option;
+        const std::size_t open = help.find('(', at), close = help.find(')', at);
+        const std::string listed = help.substr(open, close - open + 1);
+        for (const std::string command : {"create", "add", "edit", "rm", "sort", "passwd"}) {
+            const CliRun run = Run({command, Path("none.pwd"), option});
+            const bool accepted = run.err.find("unknown option") == std::string::npos;
+            const bool named = listed.find(command) != std::string::npos;
+            EXPECT_EQ(accepted, named) << command << " " << option << ": " << run.err;
+        }
+    }
+
     const CliRun bare = Run({});
     EXPECT_EQ(bare.status, 64);
     EXPECT_NE(bare.err.find("Usage: vorkey-cli"), std::string::npos);

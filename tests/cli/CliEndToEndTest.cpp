@@ -114,4 +114,19 @@ TEST_F(CliEndToEndTest, WhileItWaitsForAPasswordTheProgramWritesNoCoreFile) {
     EXPECT_TRUE(WIFEXITED(status));
 }
 
+TEST_F(CliEndToEndTest, ACodePageThatIsNotOfferedIsRefused) {
+    const std::string path = Path("alice.pwd");
+    ::setenv("VORKEY_CODEPAGE", "949", 1);
+    ASSERT_EQ(Exec({"create", path}, "master\n").status, 0);
+    const std::string before = Bytes(path);
+
+    ::setenv("VORKEY_CODEPAGE", "bogus", 1);
+    CliRun run = Exec({"add", path, "--url", "http://www.example.com/", "--id", "예제"}, "master\nsecret\n");
+    ::setenv("VORKEY_CODEPAGE", "949", 1);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("vorkey-cli: VORKEY_CODEPAGE=bogus names no code page", 0), 0u) << run.err;
+    EXPECT_EQ(Bytes(path), before);
+}
+
 } // namespace

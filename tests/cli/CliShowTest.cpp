@@ -104,14 +104,14 @@ TEST_F(CliShowTest, BytesThatDoNotConvertAreShownEscapedAndJsonStaysValid) {
     const std::optional<JsonValue> doc = JsonReader::Parse(run.out, &error);
     ASSERT_TRUE(doc) << error << "\n" << run.out;
     const JsonValue& site = (*doc)["sites"][0];
-    EXPECT_EQ(site["url"].String(), "a\\xFFb \"q\" \\ \x1B[31m\tend\\xB0");
+    EXPECT_EQ(site["url"].String(), "a\\xFFb \"q\" \\\\ \x1B[31m\tend\\xB0");
     EXPECT_EQ(site["id"].String(), "김\x01");
     EXPECT_EQ(site["password"].String(), "p\\xFF");
     EXPECT_EQ(site["description"].String(), "d\\xFF");
 
     run = Run({"show", path, "--show-passwords"}, "pw\n");
     ASSERT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("[0] a\\xFFb \"q\" \\ \\x1B[31m\\x09end\\xB0\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("[0] a\\xFFb \"q\" \\\\ \\x1B[31m\\x09end\\xB0\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("    ID: 김\\x01\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find('\x1B'), std::string::npos) << "no raw escape reaches the terminal";
 }

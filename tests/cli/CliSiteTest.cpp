@@ -39,6 +39,26 @@ TEST_F(CliSiteTest, AddAppendsTheSiteExactlyAsGiven) {
     EXPECT_FALSE(Sites()[4].noPopup);
 }
 
+TEST_F(CliSiteTest, AnOptionWhereAValueBelongsIsRefused) {
+    const std::string before = Bytes(path);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"add", path, "--url", "NEW.ORG", "--id", "--no-popup"},
+          {"add", path, "--url", "--id", "x"},
+          {"edit", path, "EXAMPLE.COM", "--description", "--backup"}}) {
+        const CliRun run = Run(args, "pw\nsecret\n");
+        EXPECT_EQ(run.status, 64) << testing::PrintToString(args);
+        EXPECT_NE(run.err.find("needs a value, not \"--"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("=VALUE"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Bytes(path), before);
+
+    // Given with "=", such a value is stored as it stands.
+    const CliRun run = Run({"add", path, "--url", "NEW.ORG", "--id=--no-popup"}, "pw\nsecret\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Sites().back().id, "--no-popup");
+    EXPECT_FALSE(Sites().back().noPopup);
+}
+
 TEST_F(CliSiteTest, AddRefusesAnExistingUrlUnlessReplaceWhichKeepsThePosition) {
     const std::string before = Bytes(path);
     CliRun run = Run({"add", path, "--url", "http://www.example.com/login.html", "--id", "new"}, "pw\nnp\n");

@@ -57,7 +57,29 @@ TEST(CliArgs, ParsesOptionsValuesAndPositionals) {
     const Case cases[] = {
         {{"f", "--url", "u", "--json"}, true, {"f"}, "u", true, ""},
         {{"--url=a=b", "f"}, true, {"f"}, "a=b", false, ""},
-        {{"--url", "--json"}, true, {}, "--json", false, ""}, // a value may look like an option
+        // A value that starts with "--" is taken for a forgotten value unless it is given with "=".
+        {{"--url", "--json"},
+         false,
+         {},
+         std::nullopt,
+         false,
+         "--url needs a value, not \"--json\" (write --url=VALUE for a value that starts with \"--\")"},
+        {{"--url", "--other", "f"},
+         false,
+         {},
+         std::nullopt,
+         false,
+         "--url needs a value, not \"--other\" (write --url=VALUE for a value that starts with \"--\")"},
+        {{"--url", "--"},
+         false,
+         {},
+         std::nullopt,
+         false,
+         "--url needs a value, not \"--\" (write --url=VALUE for a value that starts with \"--\")"},
+        {{"--url=--json"}, true, {}, "--json", false, ""},
+        {{"--url", "-x", "--json"}, true, {}, "-x", true, ""},
+        {{"--url", "\x1B[2J--"}, true, {}, "\x1B[2J--", false, ""},
+        {{"--\x1B[2J"}, false, {}, std::nullopt, false, "unknown option --\\x1B[2J"},
         {{"--url="}, true, {}, "", false, ""},
         {{"f", "--", "--json", "-"}, true, {"f", "--json", "-"}, std::nullopt, false, ""},
         {{"f", "--jsn"}, false, {}, std::nullopt, false, "unknown option --jsn"},
@@ -123,11 +145,25 @@ TEST_F(CliTextTest, DisplayEscapesUnconvertibleBytesAndControls) {
     UseCodePage("1252");
     CliContext ctx1252{in, out, err, false, *codePage_, -1};
     EXPECT_EQ(ForDisplay(ctx1252, "\x9B"), "\xE2\x80\xBA"); // a character in 1252, not a control
-    UseCodePage("ISO-8859-1");
-    CliContext ctxLatin1{in, out, err, false, *codePage_, -1};
-    EXPECT_EQ(ForDisplay(ctxLatin1, "x\x9B"
-                                    "2J"),
-              "x\\u009B2J"); // U+009B, the C1 control sequence introducer
+    UseCodePage("950");
+    CliContext ctx950{in, out, err, false, *codePage_, -1};
+    EXPECT_EQ(ForDisplay(ctx950, "x\x80"
+                                 "2J"),
+              "x\\u00802J"); // code page 950 reads 0x80 as U+0080, a C1 control
+}
+
+TEST_F(CliTextTest, EscapesCannotBeMistakenForText) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    CliContext ctx{in, out, err, false, *codePage_, -1};
+    // The byte 0xB0 (a lone lead byte) and the text "\xB0" print differently, on a terminal and in JSON.
+    EXPECT_EQ(ForDisplay(ctx, "\xB0"), "\\xB0");
+    EXPECT_EQ(ForDisplay(ctx, "\\xB0"), "\\\\xB0");
+    EXPECT_EQ(ToUtf8Text(ctx, "a\\b\xB0"), "a\\\\b\\xB0");
+    EXPECT_EQ(JsonString(ToUtf8Text(ctx, "\\xB0")), "\"\\\\\\\\xB0\"");
+    // Command-line texts in messages: controls, bytes outside UTF-8 and backslashes are escaped.
+    EXPECT_EQ(ArgForDisplay("a\x1B[2J\xFF\\xFF 예\xC2\x9B"), "a\\x1B[2J\\xFF\\\\xFF 예\\u009B");
+    EXPECT_EQ(MessageForTerminal("a\x1B[2J\xFF\\xFF 예"), "a\\x1B[2J\\xFF\\xFF 예");
 }
 
 } // namespace

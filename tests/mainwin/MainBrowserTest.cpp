@@ -250,7 +250,7 @@ TEST_F(MainBrowser, FillAndDragCarryTheStoredBytes) {
     log.browser.CompleteLoad(log.browser.OpenBrowser(page));
     ASSERT_TRUE(w.SiteFound);
     ASSERT_TRUE(w.btnFill->isEnabled());
-    ASSERT_TRUE(w.eId->text().contains(QStringLiteral("\\x"))) << "shown as an escape";
+    ASSERT_TRUE(w.eId->text().contains(QChar(0xFFFD))) << "the undecodable byte is shown marked";
 
     w.btnFillClick();
     EXPECT_EQ(Fields(page), std::make_pair(id, pwd));

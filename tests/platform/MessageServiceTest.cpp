@@ -134,6 +134,11 @@ TEST(QMessageBoxService, ConvertsCodePageTextAndLineBreaks) {
     EXPECT_EQ(seen.text, QString::fromUtf8("first\nsecond <b>한글</b>"));
     EXPECT_EQ(seen.title, QString::fromUtf8("한 Vorkey"));
     EXPECT_EQ(seen.format, Qt::PlainText); // texts from a language file are never taken as markup
+
+    // A backslash is text; a byte that does not convert is marked, so it cannot pass for text.
+    ShowDefault({"S", "K", "C:\\Vorkey\\xB0 \xB0", "t", 64}, seen, Press(QMessageBox::Ok));
+    EXPECT_EQ(seen.text, QString::fromUtf8("C:\\Vorkey\\xB0 \uFFFD"
+                                           "B0"));
 }
 
 } // namespace

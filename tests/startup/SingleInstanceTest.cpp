@@ -136,6 +136,17 @@ TEST_F(SingleInstanceProcesses, WithNobodyLoggedInTheLoopDoesNotRun) {
     EXPECT_EQ(program.Finish(), 0);
 }
 
+TEST_F(SingleInstanceProcesses, ACodePageThatIsNotOfferedIsRefusedBeforeAnythingElse) {
+    environment.insert("VORKEY_CODEPAGE", "bogus");
+    Probe program({"program"}, environment);
+    EXPECT_EQ(program.Finish(), 1);
+    EXPECT_EQ(program.RemainingOutput(), ""); // no window, no loop
+    const std::string error = program.Process().readAllStandardError().toStdString();
+    EXPECT_NE(error.find("VORKEY_CODEPAGE=bogus"), std::string::npos) << error;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(env.Home() + "Vorkey.ini"))) << "the home was not laid out";
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(runtime + "/VorkeyMutex")));
+}
+
 // Sets or clears an environment variable for the life of the object.
 class EnvironmentOverride {
 public:

@@ -403,3 +403,33 @@ TEST(OpenDialogTextsTest, FilterBecomesQtNameFilter) {
         EXPECT_EQ(texts.QtFilter(), c.expected) << c.filter;
     }
 }
+
+namespace {
+
+// A widget's text is also what is filled in, dragged and compared: characters stay themselves, a
+// backslash too, and only a byte that does not convert is marked, in a form no text can take.
+TEST(WidgetText, CharactersStayAndBytesThatDoNotConvertAreMarked) {
+    const struct {
+        std::string bytes;
+        QString shown;
+        std::string back;
+    } cases[] = {
+        {"a\\b \xC7\xD1", QString::fromUtf8("a\\b 한"), "a\\b \xC7\xD1"},
+        {"\\xB0", QStringLiteral("\\xB0"), "\\xB0"},
+        {"x\xB0",
+         QString::fromUtf8("x\uFFFD"
+                           "B0"),
+         ""},
+        {"\xA2\xE8",
+         QString::fromUtf8("\uFFFD"
+                           "A2\uFFFD"
+                           "E8"),
+         ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ToQString(c.bytes), c.shown) << c.bytes;
+        EXPECT_EQ(FromQString(ToQString(c.bytes)), c.back) << c.bytes;
+    }
+}
+
+} // namespace
