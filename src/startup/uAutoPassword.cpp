@@ -41,6 +41,10 @@ std::string DecodeAutoPassword(std::string_view stored) {
 }
 
 std::optional<std::string> EncodeAutoPassword(std::string_view password) {
+    // The password is decoded into a buffer of that size too: a longer one, however well it codes,
+    // would not read back.
+    if (password.size() > AutoPasswordBufferSize)
+        return std::nullopt;
     // S and the coded block together must fit the buffer they are read back into.
     std::array<unsigned char, AutoPasswordBufferSize> value{};
     TKIV kiv;

@@ -18,5 +18,6 @@ inline constexpr std::size_t AutoPasswordBufferSize = 4096;
 // does not decode.
 std::string DecodeAutoPassword(std::string_view stored);
 
-// The value that keeps the password; nullopt when it would not fit the buffer it is read back into.
+// The value that keeps the password; nullopt when the value or the password would not fit the buffer
+// it is read back into.
 std::optional<std::string> EncodeAutoPassword(std::string_view password);

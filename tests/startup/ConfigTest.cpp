@@ -281,13 +281,21 @@ TEST_F(Config, DamagedStoredPasswordReadsAsNone) {
 }
 
 TEST_F(Config, PasswordTooLongToReadBackIsNotStored) {
-    ASSERT_TRUE(config.WriteAutoPassword("old"));
     std::string noise(5000, '\0');
     for (std::size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<char>(i * 7919 % 251);
-    EXPECT_FALSE(config.WriteAutoPassword(noise));
-    EXPECT_EQ(Shown(), "TRegistry/msgErrorFailToSave/16");
-    EXPECT_EQ(config.ReadAutoPassword(), ""); // not the old one either
+    // Noise does not code into the buffer; a long run of one letter codes small, but does not decode
+    // into the buffer.
+    for (const std::string& password : {noise, std::string(AutoPasswordBufferSize + 1, 'a')}) {
+        ASSERT_TRUE(config.WriteAutoPassword("old"));
+        Shown();
+        EXPECT_FALSE(config.WriteAutoPassword(password)) << password.size();
+        EXPECT_EQ(Shown(), "TRegistry/msgErrorFailToSave/16");
+        EXPECT_EQ(config.ReadAutoPassword(), ""); // not the old one either
+    }
+    const std::string longest(AutoPasswordBufferSize, 'a');
+    EXPECT_TRUE(config.WriteAutoPassword(longest));
+    EXPECT_EQ(config.ReadAutoPassword(), longest);
 }
 
 TEST_F(Config, AutoStart) {
