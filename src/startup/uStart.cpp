@@ -208,18 +208,27 @@ void TFStart::btnOkayClick() {
         RequestProgramEnd();
         return;
     }
+    // The sites are read aside first, so a file that fails to load leaves the current user whole
+    // (a later save can never write an emptied table over anyone's file).
     RecFileHeader header{};
-    if (!TDataOperation(candidate).ReadHeader(path, password, header) || !HasValidSignature(header)) {
+    SiteTableList sites;
+    FileIdentity identity;
+    const LoadReport load = ReadDataFile(path, password, header, sites, &identity);
+    if (load.result == LoadBusy) {
+        // Another program (vorkey-cli, say) holds the file for the moment: neither a wrong password nor
+        // a file that cannot be read, so the user may simply try again.
+        MsgBox(Section, "msgErrorFileBusy", ErrorFlags);
+        eUserPwd->setFocus();
+        return;
+    }
+    const bool headerRefused = load.result == LoadCantOpen || load.result == LoadWrongPassword ||
+                               load.result == LoadForeign || (load.result == LoadDamaged && load.damagedBlock == 0);
+    if (headerRefused) {
         MsgBox(Section, "msgErrorWrongPwd", ErrorFlags);
         eUserPwd->selectAll();
         eUserPwd->setFocus();
         return;
     }
-    // The sites are read aside first, so a file that fails to load leaves the current user whole
-    // (a later save can never write an emptied table over anyone's file).
-    SiteTableList sites;
-    FileIdentity identity;
-    const LoadReport load = ReadDataFile(path, password, header, sites, &identity);
     if (load.result != LoadOk) {
         MsgBox(Section, "msgErrorReadFile", ErrorFlags);
         RequestProgramEnd();

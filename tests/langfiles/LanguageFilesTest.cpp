@@ -63,6 +63,7 @@ const MessageKey kMessageKeys[] = {
     {"FStart", "StatusInfo", "ss"}, // user ID, display name
     {"FStart", "msgErrorFileChanged", ""},
     {"FStart", "msgErrorFileReadOnly", ""},
+    {"FStart", "msgErrorFileBusy", ""},
 
     {"FNewUser", "msgErrorId", ""},
     {"FNewUser", "msgErrorName", ""},

@@ -12,6 +12,10 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 class StartDialog : public StartupTest {
@@ -196,6 +200,27 @@ TEST_F(StartDialog, AFileThatDoesNotLoadEndsTheProgramAndKeepsTheCurrentUserWhol
     EXPECT_EQ(state.UserInfo.Pwd, "alice-pw");
     EXPECT_EQ(state.DataFilePath, DataFile("alice"));
     EXPECT_EQ(state.SiteTable.Count(), 2);
+}
+
+TEST_F(StartDialog, AFileInUseByAnotherProgramIsSaidAndTheUserMayTryAgain) {
+    LogIn("alice", "alice-pw");
+    // Another program holds bob's file, as vorkey-cli does while it changes it.
+    const int held = ::open(DataFile("bob").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    TFStart dialog(state, main);
+    Type(dialog, "bob", "bob-pw");
+    dialog.btnOkayClick();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"FStart/msgErrorFileBusy/16"}) << "neither a wrong password nor an end";
+    EXPECT_FALSE(ProgramEndRequested());
+    EXPECT_EQ(state.UserInfo.Id, "alice");
+    EXPECT_EQ(state.SiteTable.Count(), 2);
+
+    ::close(held);
+    dialog.btnOkayClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(state.UserInfo.Id, "bob");
+    EXPECT_EQ(state.SiteTable.Count(), 1);
 }
 
 TEST_F(StartDialog, LogsInWithAnIdInOtherCaseAndKeepsThePasswordForTheNextStart) {
