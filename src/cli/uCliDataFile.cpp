@@ -58,10 +58,14 @@ std::optional<std::string> ReadMasterPassword(CliContext& ctx) {
     return ReadSecret(ctx, "Master password: ", "the master password");
 }
 
+std::optional<std::string> ReadMasterPasswordOf(CliContext& ctx, const std::string& path) {
+    if (RequireExistingFile(ctx, path) != ExitOk)
+        return std::nullopt;
+    return ReadMasterPassword(ctx);
+}
+
 int OpenDataFile(CliContext& ctx, const std::string& path, OpenedFile& file) {
-    if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
-        return rc;
-    std::optional<std::string> password = ReadMasterPassword(ctx);
+    std::optional<std::string> password = ReadMasterPasswordOf(ctx, path);
     const SecretWipe wipePassword(password);
     if (!password)
         return ExitFailure;

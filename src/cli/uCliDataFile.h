@@ -38,6 +38,9 @@ int RequireExistingFile(CliContext& ctx, const std::string& path);
 
 // Asks for the master password (the first secret); nullopt, with a message written, when there is none.
 std::optional<std::string> ReadMasterPassword(CliContext& ctx);
+// Refuses a path that names no file (with a message) before the master password is asked for, then
+// reads it; nullopt when either failed.
+std::optional<std::string> ReadMasterPasswordOf(CliContext& ctx, const std::string& path);
 
 // Asks for the master password and reads the whole file, for a command that only reads it.
 int OpenDataFile(CliContext& ctx, const std::string& path, OpenedFile& file);

@@ -81,9 +81,7 @@ int CmdPasswd(CliContext& ctx, CliArgs args) {
     if (!ParseCommand(ctx, "passwd", args, options, 1, 1, parsed))
         return ExitUsage;
     const std::string& path = parsed.positional[0];
-    if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
-        return rc;
-    std::optional<std::string> current = ReadMasterPassword(ctx);
+    std::optional<std::string> current = ReadMasterPasswordOf(ctx, path);
     const SecretWipe wipeCurrent(current);
     if (!current)
         return ExitFailure;

@@ -68,9 +68,7 @@ int CmdAdd(CliContext& ctx, CliArgs args) {
         return ExitFailure;
 
     const std::string& path = parsed.positional[0];
-    if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
-        return rc;
-    std::optional<std::string> master = ReadMasterPassword(ctx);
+    std::optional<std::string> master = ReadMasterPasswordOf(ctx, path);
     const SecretWipe wipeMaster(master);
     if (!master)
         return ExitFailure;
@@ -127,9 +125,7 @@ int CmdEdit(CliContext& ctx, CliArgs args) {
         return ExitFailure;
 
     const std::string& path = parsed.positional[0];
-    if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
-        return rc;
-    std::optional<std::string> master = ReadMasterPassword(ctx);
+    std::optional<std::string> master = ReadMasterPasswordOf(ctx, path);
     const SecretWipe wipeMaster(master);
     if (!master)
         return ExitFailure;
@@ -176,9 +172,7 @@ int CmdRm(CliContext& ctx, CliArgs args) {
     if (!url)
         return ExitFailure;
     const std::string& path = parsed.positional[0];
-    if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
-        return rc;
-    std::optional<std::string> master = ReadMasterPassword(ctx);
+    std::optional<std::string> master = ReadMasterPasswordOf(ctx, path);
     const SecretWipe wipeMaster(master);
     if (!master)
         return ExitFailure;
@@ -201,9 +195,7 @@ int CmdSort(CliContext& ctx, CliArgs args) {
     if (!by || (*by != "url" && *by != "description"))
         return Fail(ctx, ExitUsage, "sort: give --by url or --by description");
     const std::string& path = parsed.positional[0];
-    if (int rc = RequireExistingFile(ctx, path); rc != ExitOk)
-        return rc;
-    std::optional<std::string> master = ReadMasterPassword(ctx);
+    std::optional<std::string> master = ReadMasterPasswordOf(ctx, path);
     const SecretWipe wipeMaster(master);
     if (!master)
         return ExitFailure;
