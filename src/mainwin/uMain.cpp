@@ -225,9 +225,14 @@ void TFVorkey::FormCreate() {
             TFNewUser dialog(state_, *this, this);
             RunDialog(dialog);
         } else {
-            const std::string password = TConfig(state_).ReadAutoPassword();
-            if (!AutoLogin(state_, password, *this)) {
-                TConfig(state_).ClearAutoPassword();
+            std::string password = TConfig(state_).ReadAutoPassword();
+            const WipeOnScopeExit wipePassword(password);
+            bool fileBusy = false;
+            if (!AutoLogin(state_, password, *this, &fileBusy)) {
+                // A file that another program held for the moment says nothing against the stored
+                // password: it stays for the next start.
+                if (!fileBusy)
+                    TConfig(state_).ClearAutoPassword();
                 WipeString(state_.UserInfo.Pwd);
                 TFStart dialog(state_, *this, this);
                 RunDialog(dialog);

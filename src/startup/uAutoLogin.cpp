@@ -5,7 +5,9 @@
 #include "uFileBytes.h"
 #include "uUserList.h"
 
-bool AutoLogin(LoginState& state, std::string_view password, MainWindowLink& main) {
+bool AutoLogin(LoginState& state, std::string_view password, MainWindowLink& main, bool* fileBusy) {
+    if (fileBusy)
+        *fileBusy = false;
     if (password.empty())
         return false;
     TConfig config(state, &main);
@@ -28,13 +30,13 @@ bool AutoLogin(LoginState& state, std::string_view password, MainWindowLink& mai
 
     if (!RegularFileExists(state.DataFilePath))
         return false;
-    TDataOperation data(state);
-    RecFileHeader header{};
-    if (!data.ReadHeader(state.DataFilePath, password, header) || !HasValidSignature(header))
+    // One read checks the header (password and signature) and loads the sites.
+    LoadReport report;
+    if (!TDataOperation(state).LoadData(state.DataFilePath, password, state.FileHeader, &report)) {
+        if (fileBusy)
+            *fileBusy = report.result == LoadBusy;
         return false;
-    state.FileHeader = header;
-    if (!data.LoadData(state.DataFilePath, password, state.FileHeader))
-        return false;
+    }
     main.SetLoginStatus(LoginStatusText(state, "TConfig", "StatusInfo"));
     return true;
 }

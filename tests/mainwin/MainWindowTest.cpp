@@ -18,6 +18,10 @@
 
 #include <filesystem>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 const SiteSpec SiteA{"http://a.example/login", "ann", "s3cret", "Site A"};
@@ -176,6 +180,26 @@ TEST_F(MainWinTest, AutomaticLoginFailingAtTheDataFileClearsThePasswordAndAsksFo
     ASSERT_TRUE(state.LoggedIn());
     EXPECT_EQ(state.UserInfo.Id, "kim");
     EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(MainWinTest, AutomaticLoginMeetingABusyDataFileKeepsThePasswordAndAsksForALogin) {
+    MakeUser("kim", "pw", {SiteA}, {}, true);
+    // Another program (vorkey-cli, say) holds the data file while the program starts.
+    const int held = ::open((Home() + "UserData/kim.pwd").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    bool checked = false;
+    log.answers.push_back([&](QDialog& dialog) {
+        EXPECT_EQ(StoredAutoPassword(), "pw") << "the stored password is still right";
+        EXPECT_FALSE(state.LoggedIn());
+        checked = true;
+        ::close(held);
+        return LoginAnswer("kim", "pw")(dialog);
+    });
+    Start();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"FStart"});
+    ASSERT_TRUE(state.LoggedIn());
 }
 
 // ---- The current-site panel --------------------------------------------------------------------
