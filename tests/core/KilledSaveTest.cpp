@@ -18,14 +18,6 @@ namespace {
 
 constexpr const char* Password = "master";
 
-std::vector<std::string> Names(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::unique_ptr<RecSite> Site(int n) {
     auto site = NewSite();
     site->setUrl("http://site" + std::to_string(n) + ".example/login");
@@ -94,12 +86,12 @@ TEST_F(KilledSaveTest, ASaveKilledWhileWritingLeavesTheFileAndNoCopy) {
             ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "killed in the middle of the save";
             EXPECT_EQ(ReadBytes(state.DataFilePath), before) << limit;
             if (unnamed) {
-                EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"alice.pwd"}) << limit;
+                EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"alice.pwd"}) << limit;
             }
         }
         // Without unnamed files the dead writers' copies are gone after the next save.
         ASSERT_TRUE(TDataOperation(state).SaveData()) << unnamed;
-        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"alice.pwd"}) << unnamed;
+        EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"alice.pwd"}) << unnamed;
         int count = 0;
         EXPECT_TRUE(Loads(state.DataFilePath, &count));
         EXPECT_EQ(count, 200);
@@ -152,7 +144,7 @@ TEST_F(KilledSaveTest, SavesKilledAtRandomMomentsNeverDamageTheFile) {
         }
         ASSERT_TRUE(TDataOperation(state).LoadData(state.DataFilePath, Password, state.FileHeader));
         ASSERT_TRUE(TDataOperation(state).SaveData());
-        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"alice.pwd"}) << unnamed;
+        EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"alice.pwd"}) << unnamed;
     }
 }
 
@@ -175,7 +167,7 @@ TEST_F(KilledSaveTest, OnlyHiddenCopiesWhoseWriterIsGoneAreRemoved) {
     std::vector<std::string> expected = kept;
     expected.push_back("alice.pwd");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(Names(dir.Path()), expected);
+    EXPECT_EQ(FileNames(dir.Path()), expected);
 
     // The files written whole clean up after themselves the same way.
     WriteBytes(dir.File(".settings.Dead02"), "copy of a dead writer");

@@ -30,14 +30,6 @@ std::vector<std::string> Urls(const SiteTableList& sites) {
     return urls;
 }
 
-std::vector<std::string> Names(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct stat Stat(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -61,6 +53,14 @@ protected:
         state.Config.CreateBackup = false;
         state.DataFilePath = path;
         ASSERT_TRUE(TDataOperation(state).LoadData(path, Password, state.FileHeader));
+    }
+    // A login that reads the data file and keeps it locked until its save, as the command line does.
+    void LogInHolding(LoginState& state, TFileOperation& held) {
+        state.UserInfo = {Password, "alice"};
+        state.Config.CreateBackup = false;
+        state.DataFilePath = path;
+        ASSERT_EQ(ReadDataFile(path, Password, state.FileHeader, state.SiteTable, &state.DataFileIdentity, &held).result,
+                  LoadOk);
     }
     std::vector<std::string> FileUrls(std::string_view password = Password) {
         RecFileHeader header{};
@@ -110,7 +110,7 @@ TEST_F(SaveGuardTest, ASaveRefusesAFileAnotherProgramChangedSinceTheRead) {
         EXPECT_FALSE(TDataOperation(mine).SaveData(&report)) << c.what;
         EXPECT_EQ(report.result, FileChanged) << c.what;
         EXPECT_EQ(ReadBytes(path), theirs) << c.what << ": the other program's file stays";
-        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"alice.pwd"}) << c.what;
+        EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"alice.pwd"}) << c.what;
     }
 }
 
@@ -160,12 +160,8 @@ TEST_F(SaveGuardTest, ALoginThatNeverReadTheFileCannotSaveOverIt) {
 
 TEST_F(SaveGuardTest, AFileHeldFromItsReadToItsSaveLetsNoOtherProgramIn) {
     LoginState mine;
-    mine.UserInfo = {Password, "alice"};
-    mine.Config.CreateBackup = false;
-    mine.DataFilePath = path;
     TFileOperation held;
-    ASSERT_EQ(ReadDataFile(path, Password, mine.FileHeader, mine.SiteTable, &mine.DataFileIdentity, &held).result,
-              LoadOk);
+    LogInHolding(mine, held);
 
     // Meanwhile every other reader and writer finds the file busy.
     LoginState other;
@@ -188,12 +184,8 @@ TEST_F(SaveGuardTest, AFileHeldFromItsReadToItsSaveLetsNoOtherProgramIn) {
 
 TEST_F(SaveGuardTest, AHeldFileReplacedByAProgramThatIgnoresTheLockIsNotOverwritten) {
     LoginState mine;
-    mine.UserInfo = {Password, "alice"};
-    mine.Config.CreateBackup = false;
-    mine.DataFilePath = path;
     TFileOperation held;
-    ASSERT_EQ(ReadDataFile(path, Password, mine.FileHeader, mine.SiteTable, &mine.DataFileIdentity, &held).result,
-              LoadOk);
+    LogInHolding(mine, held);
     // An editor's save: a new file renamed over the path, without asking for the lock.
     SiteTableList theirs;
     theirs.Append(Site("EDITOR.COM"));
@@ -265,8 +257,8 @@ TEST_F(SaveGuardTest, SavingThroughASymbolicLinkReplacesItsTarget) {
     ASSERT_EQ(::lstat(path.c_str(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link stays a link";
     EXPECT_EQ(FileUrls(), (std::vector<std::string>{"FIRST.COM", "MINE.COM", "AGAIN.COM"}));
-    EXPECT_EQ(Names(elsewhere.Path()), std::vector<std::string>{"real.pwd"});
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"alice.pwd"});
+    EXPECT_EQ(FileNames(elsewhere.Path()), std::vector<std::string>{"real.pwd"});
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"alice.pwd"});
 
     // The same for the small files written whole (settings, registry, backups).
     const std::string target = elsewhere.File("settings");
@@ -330,7 +322,7 @@ TEST_F(SaveGuardTest, ASaveThatCannotKeepTheOwnerIsRefused) {
     EXPECT_EQ(WEXITSTATUS(status), FileOwnerLost);
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(Stat(path).st_uid, 0u);
-    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"alice.pwd"});
+    EXPECT_EQ(FileNames(dir.Path()), std::vector<std::string>{"alice.pwd"});
 }
 
 } // namespace

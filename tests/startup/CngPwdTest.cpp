@@ -197,15 +197,7 @@ TEST_F(CngPwdDialog, AFailedSaveKeepsTheOldPasswordWhereverItIsKept) {
 
 TEST_F(CngPwdDialog, AFileAnotherProgramChangedIsReadAgainAndTheChangeCanBeRedone) {
     // Another program adds a site after the login read the file.
-    LoginState other;
-    other.UserInfo = {"alice-pw", "alice"};
-    other.Config.CreateBackup = false;
-    other.DataFilePath = DataFile("alice");
-    ASSERT_TRUE(TDataOperation(other).LoadData(other.DataFilePath, "alice-pw", other.FileHeader));
-    auto site = NewSite();
-    site->setUrl("http://other.example/");
-    other.SiteTable.Append(std::move(site));
-    ASSERT_TRUE(TDataOperation(other).SaveData());
+    AnotherProgramAdds("http://other.example/");
     const std::string theirs = ReadBytes(DataFile("alice"));
 
     TFCngPwd dialog(state);

@@ -11,19 +11,6 @@ protected:
         AddUser("alice", "alice-pw", "Alice", {"http://a.example/"});
         LogIn("alice", "alice-pw");
     }
-    // Another program (a second copy, the command line) saves the file with one more site.
-    void AnotherProgramAdds(const std::string& url, const std::string& newPassword = "alice-pw") {
-        LoginState other;
-        other.UserInfo = {"alice-pw", "alice"};
-        other.Config.CreateBackup = false;
-        other.DataFilePath = DataFile("alice");
-        ASSERT_TRUE(TDataOperation(other).LoadData(other.DataFilePath, "alice-pw", other.FileHeader));
-        auto site = NewSite();
-        site->setUrl(url);
-        other.SiteTable.Append(std::move(site));
-        other.UserInfo.Pwd = newPassword;
-        ASSERT_TRUE(TDataOperation(other).SaveData());
-    }
     // The user's own change: a site added in the main window, saved at once.
     SaveReport AddAndSave(const std::string& url) {
         auto site = NewSite();

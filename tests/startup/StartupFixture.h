@@ -70,6 +70,20 @@ protected:
 
     std::string Ini() const { return env.Home() + "Vorkey.ini"; }
     std::string DataFile(const std::string& id) const { return env.Home() + "UserData/" + id + ".pwd"; }
+    // Another program (a second copy, the command line) reads alice's file with "alice-pw" and saves it
+    // with one more site, under `newPassword`.
+    void AnotherProgramAdds(const std::string& url, const std::string& newPassword = "alice-pw") {
+        LoginState other;
+        other.UserInfo = {"alice-pw", "alice"};
+        other.Config.CreateBackup = false;
+        other.DataFilePath = DataFile("alice");
+        ASSERT_TRUE(TDataOperation(other).LoadData(other.DataFilePath, "alice-pw", other.FileHeader));
+        auto site = NewSite();
+        site->setUrl(url);
+        other.SiteTable.Append(std::move(site));
+        other.UserInfo.Pwd = newPassword;
+        ASSERT_TRUE(TDataOperation(other).SaveData());
+    }
 
     // Registers a user: a settings section with the display name and a data file with the sites
     // (URL, ID, password each) and the header mark.
