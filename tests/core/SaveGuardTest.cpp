@@ -59,8 +59,9 @@ protected:
         state.UserInfo = {Password, "alice"};
         state.Config.CreateBackup = false;
         state.DataFilePath = path;
-        ASSERT_EQ(ReadDataFile(path, Password, state.FileHeader, state.SiteTable, &state.DataFileIdentity, &held).result,
-                  LoadOk);
+        ASSERT_EQ(
+            ReadDataFile(path, Password, state.FileHeader, state.SiteTable, &state.DataFileIdentity, &held).result,
+            LoadOk);
     }
     std::vector<std::string> FileUrls(std::string_view password = Password) {
         RecFileHeader header{};
