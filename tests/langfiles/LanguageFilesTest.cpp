@@ -46,6 +46,8 @@ const MessageKey kMessageKeys[] = {
     {"FVorkey", "StatusBar~LockHint", ""},
     {"FVorkey", "StatusBar~ModeHint", ""},
     {"FVorkey", "pmnSiteInfo~Hint", ""},
+    {"FVorkey", "BrowserConnected", ""},
+    {"FVorkey", "BrowserNotConnected", ""},
 
     {"FPassword", "msgErrorPwd", ""},
     {"FPassword", "msgErrorWrongPwd", ""},
