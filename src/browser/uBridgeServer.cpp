@@ -60,14 +60,11 @@ TBridgeConnection::~TBridgeConnection() {
 void TBridgeConnection::MarkLost() {
     if (lost_)
         return;
+    // What the peer sent before it went still counts, and comes before its loss.
+    Receive();
     lost_ = true;
     if (onLost)
         onLost();
-}
-
-void TBridgeConnection::Abort() {
-    socket_->abort();
-    MarkLost();
 }
 
 void TBridgeConnection::Drop() {
@@ -76,7 +73,7 @@ void TBridgeConnection::Drop() {
 }
 
 void TBridgeConnection::Receive() {
-    while (!lost_ && socket_->bytesAvailable() > 0) {
+    while (socket_->bytesAvailable() > 0) {
         QByteArray chunk = socket_->read(ReadChunk);
         if (chunk.isEmpty())
             break;

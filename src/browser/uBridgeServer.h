@@ -38,9 +38,6 @@ public:
     // reply with "ok" false; `reply` then holds nothing of use.
     bool Call(QJsonObject request, int timeoutMs, QJsonObject& reply, QString& why);
 
-    // Ends the connection (as a lost one).
-    void Abort();
-
     // Every message that is not a reply, in arrival order. May run inside a call.
     std::function<void(const QJsonObject&)> onMessage;
     // A message was refused (malformed, oversized, or a reply nobody waits for).
