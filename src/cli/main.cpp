@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "uCliMain.h"
+#ifdef VORKEY_CLI_BROWSER
+#include "uCliBrowserCmd.h"
+#endif
 #include "uCliSecret.h"
 #include "uCodePage.h"
 #include "uSecretMemory.h"
@@ -20,6 +23,9 @@ int main(int argc, char** argv) {
         std::cerr << "vorkey-cli: " << problem << '\n';
         return ExitFailure;
     }
+#ifdef VORKEY_CLI_BROWSER
+    CliBrowserCommand = CmdBrowser;
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool interactive = isatty(STDIN_FILENO) != 0;
     CliContext ctx{std::cin, std::cout, std::cerr, interactive, CodePage::Current(), interactive ? STDIN_FILENO : -1};

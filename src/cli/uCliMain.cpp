@@ -21,6 +21,8 @@ constexpr Command Commands[] = {
 
 } // namespace
 
+CliCommandFunction CliBrowserCommand = nullptr;
+
 const char* CliUsage() {
     return R"(Usage: vorkey-cli COMMAND [ARGUMENTS]
 
@@ -55,6 +57,20 @@ Commands:
   sort FILE --by url|description
                               sort the sites byte by byte
   passwd FILE                 change the master password: current, new and repeated new password
+  browser detect URL --site STORED_URL
+                              start a browser with Vorkey's extension on a fresh temporary profile,
+                              open the page and print, as JSON, what the login-form scan finds there
+                              for a site table holding STORED_URL
+  browser fill URL --site STORED_URL --id ID
+                              the same, then fill the ID and the password (the next line, or asked
+                              for) and print every input of the page as read back
+  browser capture URL --type NAME=VALUE... [--submit]
+                              type the values into the named inputs, submit the form of the last one
+                              (--submit; else the page leaves by itself) and print the login captured
+                              options: --browser PATH (default chromium), --headless,
+                              --browser-arg=ARG (repeatable), --extension DIR, --bridge PATH,
+                              --timeout SECONDS (default 30); exit status 0 success, 1 the page did
+                              not open or answer in time, 2 a wrong command line
   help, --help                show this text
 
 Options of the commands that change a file:
@@ -107,6 +123,14 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     if (name == "help" || name == "--help" || name == "-h") {
         ctx.out << CliUsage();
         return ExitOk;
+    }
+    if (name == "browser") {
+        const CliArgs rest(args.begin() + 1, args.end());
+        if (CliBrowserCommand == nullptr)
+            return Fail(ctx, ExitFailure, "browser: this vorkey-cli was built without the browser commands");
+        const int status = CliBrowserCommand(ctx, rest);
+        ctx.out << std::flush;
+        return status;
     }
     auto command =
         std::find_if(std::begin(Commands), std::end(Commands), [&](const Command& c) { return c.name == name; });

@@ -62,6 +62,8 @@ TFVorkey::TFVorkey(LoginState& state, std::unique_ptr<MainSeams> seams, QWidget*
 }
 
 TFVorkey::~TFVorkey() {
+    // The browser connections close with the seams, after this window is gone.
+    seams_->onBrowserConnectionsChanged = nullptr;
     FormDestroy();
 }
 

@@ -35,6 +35,10 @@ void TFVorkey::CreateTracker() {
     FBrowser.reset();
     if (!trackerLink_)
         trackerLink_ = std::make_unique<TrackerLink>(*this);
+    seams_->onBrowserConnectionsChanged = [this] {
+        if (state_.LoggedIn())
+            ShowModeText();
+    };
     FBrowser = std::make_unique<TFBrowser>(*trackerLink_, seams_->BrowserPlatform());
 }
 
@@ -99,8 +103,14 @@ void TFVorkey::sBtnReloadClick() {
 }
 
 void TFVorkey::ShowModeText() {
-    StatusBar->Panel(1)->setText(state_.Config.Automatic ? MainWindowText("ModeAutomatic", "자동모드")
-                                                         : MainWindowText("ModeManual", "수동모드"));
+    QString text = state_.Config.Automatic ? MainWindowText("ModeAutomatic", "자동모드")
+                                           : MainWindowText("ModeManual", "수동모드");
+    // Beside the mode: whether the user's browser is connected through the extension.
+    const int browsers = seams_->BrowserConnections();
+    if (browsers >= 0)
+        text += QStringLiteral(" - ") + (browsers > 0 ? MainWindowText("BrowserConnected", "브라우저 연결됨")
+                                                     : MainWindowText("BrowserNotConnected", "브라우저 연결 안 됨"));
+    StatusBar->Panel(1)->setText(text);
 }
 
 void TFVorkey::ActionManualExecute() {

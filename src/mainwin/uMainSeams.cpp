@@ -1,5 +1,7 @@
 #include "uMainSeams.h"
 
+#include "uBridgeWire.h"
+#include "uChromeBrowser.h"
 #include "uFormTexts.h"
 #include "uMemoryBrowser.h"
 #include "uMemoryBrowserJson.h"
@@ -62,6 +64,10 @@ void MainSeams::OpenUrl(const QUrl& url) {
 }
 
 void MainSeams::OpenInBrowser(const std::string& address) {
+    // A connected browser opens it in a new tab of the window the user last worked in.
+    if (auto* chrome = dynamic_cast<TChromeBrowser*>(browser_.get());
+        chrome != nullptr && chrome->ConnectionCount() > 0 && chrome->OpenUrl(address))
+        return;
     const QString text = ToQString(address);
     if (!QProcess::startDetached(QString::fromLatin1(BrowserCommand), {text}))
         QDesktopServices::openUrl(QUrl::fromUserInput(text));
@@ -87,16 +93,31 @@ IBrowserPlatform& MainSeams::BrowserPlatform() {
         browser_ = BrowserPlatformFromEnvironment(error);
         if (!error.empty())
             std::fprintf(stderr, "vorkey: %s\n", error.c_str());
+        if (auto* chrome = dynamic_cast<TChromeBrowser*>(browser_.get()))
+            QObject::connect(chrome, &TChromeBrowser::ConnectionsChanged, chrome, [this](int) {
+                if (onBrowserConnectionsChanged)
+                    onBrowserConnectionsChanged();
+            });
     }
     return *browser_;
 }
 
+int MainSeams::BrowserConnections() {
+    const auto* chrome = dynamic_cast<const TChromeBrowser*>(&BrowserPlatform());
+    return chrome != nullptr ? chrome->ConnectionCount() : -1;
+}
+
 std::unique_ptr<IBrowserPlatform> BrowserPlatformFromEnvironment(std::string& error) {
     error.clear();
-    auto model = std::make_unique<TMemoryBrowserModel>();
     const char* path = std::getenv(BrowserModelVariable);
-    if (path == nullptr || *path == '\0')
-        return model;
+    if (path == nullptr || *path == '\0') {
+        auto chrome = std::make_unique<TChromeBrowser>();
+        QString why;
+        if (!chrome->Listen(QString::fromStdString(bridge::BridgeSocketPath()), why))
+            error = "cannot wait for the browser extension: " + why.toStdString() + "; going on without a browser";
+        return chrome;
+    }
+    auto model = std::make_unique<TMemoryBrowserModel>();
     std::string why;
     if (LoadMemoryBrowserModelFile(path, *model, why))
         return model;

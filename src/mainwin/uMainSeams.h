@@ -52,8 +52,15 @@ public:
     // (TextDragData); returns when the drop is over.
     virtual void DragText(QWidget* source, const std::string& bytes);
     // The browser windows the tracker follows. The seams own them, so they outlive the tracker. By
-    // default an in-memory browser: empty, or loaded from the file named by VORKEY_BROWSER_MODEL.
+    // default the user's own browser through Vorkey's extension; the in-memory browser described by
+    // the file that VORKEY_BROWSER_MODEL names when that is set.
     virtual IBrowserPlatform& BrowserPlatform();
+    // How many browsers are connected through the extension; -1 when the browser followed is not a
+    // real one (the in-memory browser).
+    virtual int BrowserConnections();
+
+    // Set by the main window: the number of connected browsers changed.
+    std::function<void()> onBrowserConnectionsChanged;
 
 private:
     std::unique_ptr<IBrowserPlatform> browser_;
@@ -62,9 +69,11 @@ private:
 // The environment variable that names a browser description file (JSON) for the in-memory browser.
 inline constexpr const char* BrowserModelVariable = "VORKEY_BROWSER_MODEL";
 
-// The in-memory browser the program follows: loaded from the file that VORKEY_BROWSER_MODEL names, or
-// empty when the variable is unset or empty. A file that cannot be loaded gives an empty browser and
-// `error` says why.
+// The browser the program follows: the in-memory browser loaded from the file that
+// VORKEY_BROWSER_MODEL names; when the variable is unset or empty, the user's own browser, reached
+// through the extension's bridge on the socket in the user's runtime folder. A file that cannot be
+// loaded gives an empty in-memory browser, and a socket that cannot be listened on a real browser that
+// never connects; `error` says why.
 std::unique_ptr<IBrowserPlatform> BrowserPlatformFromEnvironment(std::string& error);
 
 // The command that opens web pages.

@@ -2,6 +2,8 @@
 // following the pages, Fill, Reload, the mode switch, captured logins, and where the browser comes from.
 #include "MainWinFixture.h"
 
+#include "uBridgeWire.h"
+#include "uChromeBrowser.h"
 #include "uMainStatusBar.h"
 #include "uMemoryBrowserJson.h"
 
@@ -294,6 +296,22 @@ TEST_F(MainBrowser, ManualModeFollowsNothingAndReloadTakesTheFrontBrowsersAddres
     EXPECT_FALSE(w.SiteFound);
 }
 
+TEST_F(MainBrowser, TheStatusBarSaysWhetherTheUsersBrowserIsConnected) {
+    // The in-memory browser is no browser to connect: only the mode shows.
+    TFVorkey& w = StartKim();
+    EXPECT_EQ(ModeText(w), Cp("자동모드"));
+
+    log.browserConnections = 0;
+    log.seams->onBrowserConnectionsChanged();
+    EXPECT_EQ(ModeText(w), Cp("자동모드 - 브라우저 연결 안 됨"));
+    log.browserConnections = 1;
+    log.seams->onBrowserConnectionsChanged();
+    EXPECT_EQ(ModeText(w), Cp("자동모드 - 브라우저 연결됨"));
+    // The mode switch keeps the connection text.
+    w.ActionManualExecute();
+    EXPECT_EQ(ModeText(w), Cp("수동모드 - 브라우저 연결됨"));
+}
+
 TEST_F(MainBrowser, SwitchingModesDetachesAndAttachesLeavingOneSinkPerBrowser) {
     MemoryBrowserPtr mail = log.browser.AddBrowser(LoginPage(Mail.url));
     MemoryBrowserPtr news = log.browser.AddBrowser(LoginPage("http://news.example/"));
@@ -425,14 +443,21 @@ TEST_F(MainBrowser, TheProgramsBrowserComesFromTheFileTheEnvironmentNames) {
         std::optional<std::string> variable;
         bool windows;
         bool error;
+        bool real; // the user's own browser, waited for on the bridge's socket
     } cases[] = {
-        {"unset", std::nullopt, false, false},
-        {"empty", std::string(), false, false},
-        {"the demonstration", DemoDescription, true, false},
-        {"a missing file", missing, false, true},
-        {"a broken description", broken, false, true},
+        {"unset", std::nullopt, false, false, true},
+        {"empty", std::string(), false, false, true},
+        {"the demonstration", DemoDescription, true, false, false},
+        {"a missing file", missing, false, true, false},
+        {"a broken description", broken, false, true, false},
     };
     const std::optional<std::string> saved = Saved(BrowserModelVariable);
+    // The real browser's socket goes into a runtime folder of this test's own.
+    const std::optional<std::string> savedRuntime = Saved("XDG_RUNTIME_DIR");
+    const std::optional<std::string> savedSocket = Saved(bridge::SocketVariable);
+    Restore("XDG_RUNTIME_DIR", temp_.string());
+    Restore(bridge::SocketVariable, std::nullopt);
+    const std::string socket = (temp_ / "app/vorkey/bridge").string();
     for (const Case& c : cases) {
         Restore(BrowserModelVariable, c.variable);
         std::string error;
@@ -440,6 +465,10 @@ TEST_F(MainBrowser, TheProgramsBrowserComesFromTheFileTheEnvironmentNames) {
         ASSERT_NE(platform, nullptr) << c.label;
         EXPECT_EQ(platform->FindWindow(BrowserFrameClass) != 0, c.windows) << c.label;
         EXPECT_EQ(!error.empty(), c.error) << c.label << ": " << error;
+        const auto* chrome = dynamic_cast<TChromeBrowser*>(platform.get());
+        EXPECT_EQ(chrome != nullptr, c.real) << c.label;
+        if (chrome != nullptr)
+            EXPECT_EQ(chrome->SocketPath().toStdString(), socket) << c.label;
         if (c.error) {
             EXPECT_NE(error.find(*c.variable), std::string::npos) << error;
             EXPECT_NE(error.find(BrowserModelVariable), std::string::npos) << error;
@@ -454,6 +483,8 @@ TEST_F(MainBrowser, TheProgramsBrowserComesFromTheFileTheEnvironmentNames) {
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(front, 0u);
     EXPECT_NE(said.find("vorkey: cannot load the browser description " + missing), std::string::npos) << said;
+    Restore("XDG_RUNTIME_DIR", savedRuntime);
+    Restore(bridge::SocketVariable, savedSocket);
     Restore(BrowserModelVariable, saved);
 }
 

@@ -62,11 +62,14 @@ struct SeamLog {
     bool trayShown = false;
     bool trayAvailable = true;
     TMemoryBrowserModel browser; // the browser windows the tracker follows
+    int browserConnections = -1; // as a real browser reports them; -1: the in-memory browser
+    MainSeams* seams = nullptr;  // the window's seams, while it has them
 };
 
 class FakeSeams : public MainSeams {
 public:
-    explicit FakeSeams(SeamLog& log) : log_(log) {}
+    explicit FakeSeams(SeamLog& log) : log_(log) { log_.seams = this; }
+    ~FakeSeams() override { log_.seams = nullptr; }
     int Exec(QDialog& dialog) override {
         log_.dialogs.push_back(dialog.objectName().toStdString());
         if (log_.answers.empty())
@@ -81,6 +84,7 @@ public:
     std::unique_ptr<TrayIconHost> CreateTrayIcon() override { return std::make_unique<FakeTray>(&log_.trayShown); }
     void DragText(QWidget*, const std::string& bytes) override { log_.dragged.push_back(bytes); }
     IBrowserPlatform& BrowserPlatform() override { return log_.browser; }
+    int BrowserConnections() override { return log_.browserConnections; }
 
 private:
     SeamLog& log_;
