@@ -700,7 +700,7 @@ const requests = {
 };
 
 function handleRequest(p, message) {
-    if (!isRecord(message) || !isRequestId(message.id) || typeof message.type !== 'string') {
+    if (!isRecord(message) || !isRequestId(message.id)) {
         return;
     }
     const id = message.id;
@@ -719,7 +719,8 @@ function handleRequest(p, message) {
             later(() => post(p, full));
         }
     };
-    const request = Object.prototype.hasOwnProperty.call(requests, message.type) ? requests[message.type] : null;
+    const known = typeof message.type === 'string' && Object.prototype.hasOwnProperty.call(requests, message.type);
+    const request = known ? requests[message.type] : null;
     if (!request) {
         reply({ok: false, error: 'unknown request'});
         return;
