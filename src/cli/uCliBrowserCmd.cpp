@@ -45,6 +45,8 @@ namespace {
 constexpr int ExitBrowserUsage = 2;
 // A page that builds its login form after it loaded gets this much longer to show it.
 constexpr int LateFormMs = 1000;
+// How long the extension's greeting may take after it connected.
+constexpr int GreetingMs = 2000;
 
 enum class Mode { Detect, Fill, Capture };
 
@@ -64,7 +66,7 @@ struct BrowserArgs {
 };
 
 const char* const BrowserUsage =
-    "browser detect URL --site STORED_URL | browser fill URL --site STORED_URL --id ID |\n"
+    "browser detect URL --site STORED_URL [--id ID] | browser fill URL --site STORED_URL --id ID |\n"
     "browser capture URL --type NAME=VALUE... [--submit]\n"
     "  options: --browser PATH, --headless, --browser-arg=ARG (repeatable), --extension DIR, --bridge PATH,\n"
     "  --timeout SECONDS (see vorkey-cli --help)";
@@ -418,6 +420,11 @@ public:
         };
         if (!WaitFor([this] { return chrome_.ConnectionCount() > 0; }, deadline - clock_.elapsed(), browserGone))
             return failWaiting("the browser's extension did not connect in time");
+        // The tabs the browser started with come with the extension's greeting; the page's tab is the
+        // first one opened after them.
+        WaitFor([this] { return !chrome_.Tabs().empty(); }, GreetingMs, browserGone);
+        for (const TChromeTabInfo& tab : chrome_.Tabs())
+            before_.insert(tab.window);
         opened_ = true;
         if (!chrome_.OpenUrl(args_.url))
             return failWaiting("the page could not be opened: " + args_.url + " (" +
@@ -477,7 +484,7 @@ private:
             WindowHandle window = 0;
             if (!browser || !browser->get_HWND(window))
                 return true;
-            if (opened_ && pageWindow_ == 0)
+            if (opened_ && pageWindow_ == 0 && !before_.contains(window))
                 pageWindow_ = window;
             auto* sink = new TDWebBrowserEvents2(&host_);
             sink->DocumentComplete = [this, window](TSHDocVwEventsBaseSink* sender, const UnknownPtr& pDisp,
@@ -588,6 +595,7 @@ private:
     std::unique_ptr<TFBrowser> tracker_;
     std::shared_ptr<IShellWindows> shell_;
     bool opened_ = false;
+    std::set<WindowHandle> before_;
     WindowHandle pageWindow_ = 0;
     std::map<WindowHandle, int> topCompletes_;
     std::map<WindowHandle, int> frameCompletes_;

@@ -57,7 +57,7 @@ Commands:
   sort FILE --by url|description
                               sort the sites byte by byte
   passwd FILE                 change the master password: current, new and repeated new password
-  browser detect URL --site STORED_URL
+  browser detect URL --site STORED_URL [--id ID]
                               start a browser with Vorkey's extension on a fresh temporary profile,
                               open the page and print, as JSON, what the login-form scan finds there
                               for a site table holding STORED_URL
