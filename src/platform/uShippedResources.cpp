@@ -7,6 +7,7 @@
 // the static library, which the linker would otherwise drop because nothing names it.
 static void RegisterResources() {
     Q_INIT_RESOURCE(resources);
+    Q_INIT_RESOURCE(browser_extension);
 }
 
 void InitShippedResources() {
