@@ -1,5 +1,6 @@
 #include "uProgramEntry.h"
 
+#include "uBrowserSetup.h"
 #include "uCodePage.h"
 #include "uForeground.h"
 #include "uProgramEnd.h"
@@ -84,6 +85,7 @@ int RunProgram(int argc, char** argv, const MainWindowFactory& createMainWindow,
 
     PrepareProgramHome();
     InitShippedResources();
+    PrepareBrowserSetup();
     // Every window of the program, the login dialog's picture among them, shows the program's icon.
     QIcon programIcon;
     programIcon.addFile(QStringLiteral(":/vorkey/icons/vorkey.png"));
