@@ -103,14 +103,12 @@ void TFVorkey::sBtnReloadClick() {
 }
 
 void TFVorkey::ShowModeText() {
-    QString text = state_.Config.Automatic ? MainWindowText("ModeAutomatic", "자동모드")
-                                           : MainWindowText("ModeManual", "수동모드");
+    StatusBar->Panel(1)->setText(state_.Config.Automatic ? MainWindowText("ModeAutomatic", "자동모드")
+                                                         : MainWindowText("ModeManual", "수동모드"));
     // Beside the mode: whether the user's browser is connected through the extension.
     const int browsers = seams_->BrowserConnections();
-    if (browsers >= 0)
-        text += QStringLiteral(" - ") + (browsers > 0 ? MainWindowText("BrowserConnected", "브라우저 연결됨")
-                                                     : MainWindowText("BrowserNotConnected", "브라우저 연결 안 됨"));
-    StatusBar->Panel(1)->setText(text);
+    StatusBar->ShowBrowserState(browsers, browsers > 0 ? MainWindowText("BrowserConnected", "브라우저 연결됨")
+                                                       : MainWindowText("BrowserNotConnected", "브라우저 연결 안 됨"));
 }
 
 void TFVorkey::ActionManualExecute() {

@@ -268,6 +268,10 @@ void TFVorkey::StatusBarClick(int globalX) {
 }
 
 void TFVorkey::StatusBarMouseMove(int x) {
+    if (StatusBar->OverBrowserPanel(x)) {
+        StatusBar->setToolTip(StatusBar->BrowserText());
+        return;
+    }
     StatusBar->setToolTip(
         x >= MainStatusBar::Panel0Width
             ? MainWindowText("StatusBar~ModeHint", "모드변환|자동과 수동모드로 번갈아 전환하실수 있습니다.")

@@ -297,19 +297,34 @@ TEST_F(MainBrowser, ManualModeFollowsNothingAndReloadTakesTheFrontBrowsersAddres
 }
 
 TEST_F(MainBrowser, TheStatusBarSaysWhetherTheUsersBrowserIsConnected) {
-    // The in-memory browser is no browser to connect: only the mode shows.
+    // The in-memory browser is no browser to connect: no browser panel.
     TFVorkey& w = StartKim();
-    EXPECT_EQ(ModeText(w), Cp("자동모드"));
+    w.show();
+    EXPECT_FALSE(w.StatusBar->BrowserPanel()->isVisible());
+    w.StatusBarMouseMove(w.StatusBar->width() - 3);
+    EXPECT_NE(FromQString(w.StatusBar->toolTip()), "");
+    EXPECT_TRUE(w.StatusBar->BrowserText().isEmpty());
 
+    const auto said = [&] { return FromQString(w.StatusBar->BrowserText()); };
     log.browserConnections = 0;
     log.seams->onBrowserConnectionsChanged();
-    EXPECT_EQ(ModeText(w), Cp("자동모드 - 브라우저 연결 안 됨"));
+    EXPECT_TRUE(w.StatusBar->BrowserPanel()->isVisible());
+    EXPECT_EQ(said(), Cp("브라우저 연결 안 됨"));
+    const QImage grey = w.StatusBar->BrowserPanel()->pixmap().toImage();
     log.browserConnections = 1;
     log.seams->onBrowserConnectionsChanged();
-    EXPECT_EQ(ModeText(w), Cp("자동모드 - 브라우저 연결됨"));
-    // The mode switch keeps the connection text.
+    EXPECT_EQ(said(), Cp("브라우저 연결됨"));
+    EXPECT_NE(w.StatusBar->BrowserPanel()->pixmap().toImage(), grey);
+    // The mode switch keeps it; the mode text stays as it was.
     w.ActionManualExecute();
-    EXPECT_EQ(ModeText(w), Cp("수동모드 - 브라우저 연결됨"));
+    EXPECT_EQ(said(), Cp("브라우저 연결됨"));
+    EXPECT_EQ(ModeText(w), Cp("수동모드"));
+    // Its tooltip says it; the rest of the mode panel keeps the mode hint.
+    const int panelX = w.StatusBar->Panel(1)->geometry().left() + w.StatusBar->BrowserPanel()->geometry().left();
+    w.StatusBarMouseMove(panelX + 2);
+    EXPECT_EQ(FromQString(w.StatusBar->toolTip()), Cp("브라우저 연결됨"));
+    w.StatusBarMouseMove(MainStatusBar::Panel0Width + 2);
+    EXPECT_NE(FromQString(w.StatusBar->toolTip()), Cp("브라우저 연결됨"));
 }
 
 TEST_F(MainBrowser, SwitchingModesDetachesAndAttachesLeavingOneSinkPerBrowser) {
