@@ -1,6 +1,7 @@
 #include "uChromeDocument.h"
 
 #include "uBridgeServer.h"
+#include "uBrowserObjects.h"
 
 #include <QJsonArray>
 
@@ -105,33 +106,6 @@ bool TChromeFormCollection::item(std::int32_t index, UnknownPtr& object) {
                  : nullptr;
     return true;
 }
-
-class TChromeFrames : public IHTMLFramesCollection2 {
-public:
-    explicit TChromeFrames(std::int32_t length) : length_(length) {}
-    bool get_length(std::int32_t& length) override {
-        length = length_;
-        return true;
-    }
-
-private:
-    std::int32_t length_;
-};
-
-class TChromeEnum : public IEnumUnknown {
-public:
-    explicit TChromeEnum(std::vector<UnknownPtr> objects) : objects_(std::move(objects)) {}
-    bool Next(UnknownPtr& object) override {
-        if (next_ >= objects_.size())
-            return false;
-        object = objects_[next_++];
-        return true;
-    }
-
-private:
-    std::vector<UnknownPtr> objects_;
-    std::size_t next_ = 0;
-};
 
 const TChromeElementData* ElementAt(const TChromeDocData& doc, std::int32_t form, std::int32_t element) {
     if (form < 0 || static_cast<std::size_t>(form) >= doc.forms.size())
@@ -356,7 +330,7 @@ bool TChromeDocument::get_frames(std::shared_ptr<IHTMLFramesCollection2>& frames
     ChromeDocData doc = Current();
     if (!doc)
         return false;
-    frames = std::make_shared<TChromeFrames>(static_cast<std::int32_t>(ChildFrames(*doc).size()));
+    frames = std::make_shared<TFrameCount>(static_cast<std::int32_t>(ChildFrames(*doc).size()));
     return true;
 }
 
@@ -373,7 +347,7 @@ bool TChromeDocument::EnumObjects(std::shared_ptr<IEnumUnknown>& objects) {
         else
             browsers.push_back(std::make_shared<TChromeFrameBrowser>(tab_, frame, ChildKey(*doc), ancestors));
     }
-    objects = std::make_shared<TChromeEnum>(std::move(browsers));
+    objects = std::make_shared<TObjectList>(std::move(browsers));
     return true;
 }
 

@@ -33,22 +33,12 @@ std::size_t SequenceLength(unsigned char first) {
     return 1;
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 // Addresses that name no site of their own: the document belongs to the origin that made it.
 bool HasNoSiteOfItsOwn(std::string_view url) {
-    return StartsWithNoCase(url, "about:") || StartsWithNoCase(url, "data:") || StartsWithNoCase(url, "blob:");
+    const QString address = QString::fromStdString(std::string(url));
+    return address.startsWith(QLatin1String("about:"), Qt::CaseInsensitive) ||
+           address.startsWith(QLatin1String("data:"), Qt::CaseInsensitive) ||
+           address.startsWith(QLatin1String("blob:"), Qt::CaseInsensitive);
 }
 
 bool ReadElement(const QJsonValue& value, TChromeElementData& element) {
