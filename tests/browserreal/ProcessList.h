@@ -2,14 +2,14 @@
 // way to wait for a condition on them with a deadline.
 #pragma once
 
+#include "uCliSystemFile.h"
+
 #include <QDeadlineTimer>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,9 +29,9 @@ inline std::vector<pid_t> Pids() {
     return pids;
 }
 
+// Empty for a process that has ended, also while it is read.
 inline std::string ReadProcFile(pid_t pid, const char* file) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return ReadSystemFile("/proc/" + std::to_string(pid) + "/" + file);
 }
 
 // The state letter and process group of a process; false when it is gone.
