@@ -572,10 +572,19 @@ private:
         WindowHandle window = 0;
         if (const auto browser = PageBrowser())
             browser->get_HWND(window);
+        // Every navigation of the tab is a capture: its own first one, a frame the page loads. Those that
+        // came before the typing count as shown (and cleared, as the main window does); the one printed is
+        // the first that comes after it.
+        QCoreApplication::sendPostedEvents(&host_, LoginCapturedEvent);
+        const int capturesBefore = host_.captures;
+        tracker_->CapturedUrl.clear();
+        tracker_->CapturedTitle.clear();
+        tracker_->CapturedId.clear();
+        WipeString(tracker_->CapturedPwd);
         if (!chrome_.Simulate(window, typing, args_.submit))
             return Fail(ctx_, ExitFailure, "browser: the values could not be typed into the page: " +
                                                chrome_.LastFailure().toStdString());
-        if (!WaitFor([this] { return host_.captures > 0; }, deadline - clock_.elapsed(), browserGone))
+        if (!WaitFor([&] { return host_.captures > capturesBefore; }, deadline - clock_.elapsed(), browserGone))
             return Fail(ctx_, ExitFailure, "browser: no login was captured in time");
         std::ostringstream out;
         out << "{\"url\":" << Quoted(ctx_, tracker_->CapturedUrl) << ",\"title\":" << Quoted(ctx_, tracker_->CapturedTitle)

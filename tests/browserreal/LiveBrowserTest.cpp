@@ -310,10 +310,16 @@ TEST_F(LiveCli, FillWritesTheIdAndThePasswordFromStandardInputAndPrintsTheInputs
     ExpectNothingLeft();
 }
 
+// The page's frame navigates as the page loads (as an advertisement's would), and every navigation of
+// the tab is a capture: the one printed is the one that the typing and the submission led to.
 TEST_F(LiveCli, CapturePrintsTheLoginTypedAndSubmitted) {
     // Only the page's own login form: a frame's login form, walked later, would have the last word.
-    server_.AddPage("/sign-in", PageOf("CLI sign-in", "<form method=post action=/welcome><input name=userid>"
-                                                      "<input type=password name=passwd><input type=submit></form>"));
+    server_.AddPage("/ad", PageOf("Advertisement", "<p>buy</p>"));
+    server_.AddPage("/sign-in",
+                    PageOf("CLI sign-in", "<form method=post action=/welcome><input name=userid>"
+                                          "<input type=password name=passwd><input type=submit></form><iframe id=ad>"
+                                          "</iframe><script>addEventListener('load', () => {"
+                                          "document.getElementById('ad').src = '/ad'; });</script>"));
     const QString url = Url("/sign-in", "www.cli.test");
     const CliRun run = Run(
         QStringList{"browser", "capture", url, "--type", "userid=bob", "--type=passwd=pw b", "--submit"} + Browser());
