@@ -396,8 +396,11 @@ public:
             return Fail(ctx_, ExitFailure, "browser: vorkey-bridge was not found (--bridge PATH)");
 
         // The browser starts on an empty page; the page itself is opened once the extension is
-        // connected, so that every event of its tab and its load is seen.
-        options.url.clear();
+        // connected, so that every event of its tab and its load is seen. The empty page is about:blank,
+        // which has loaded before the extension says hello: started without an address, the browser shows
+        // its new-tab page, whose late navigations and load (not an HTML page to the tracker) disabled
+        // Fill after the page had enabled it.
+        options.url = QStringLiteral("about:blank");
         session_ = std::make_unique<TBrowserSession>(options);
         if (!session_->Prepare())
             return Fail(ctx_, ExitFailure, "browser: " + session_->ErrorText().toStdString());
