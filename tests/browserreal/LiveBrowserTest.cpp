@@ -256,8 +256,8 @@ TEST_F(LiveCli, DetectPrintsWhatTheScanFound) {
     const CliRun run = Run(QStringList{"browser", "detect", url, "--site", url, "--id", "alice"} + Browser());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject found = Json(run);
-    EXPECT_EQ(found.value("url").toString(), url);
-    EXPECT_EQ(found.value("title").toString(), "CLI login");
+    EXPECT_EQ(found.value("url").toString().toStdString(), url.toStdString());
+    EXPECT_EQ(found.value("title").toString().toStdString(), "CLI login");
     EXPECT_TRUE(found.value("idFound").toBool());
     EXPECT_TRUE(found.value("pwdFound").toBool());
     EXPECT_TRUE(found.value("fillEnabled").toBool());
@@ -276,8 +276,7 @@ TEST_F(LiveCli, DetectPrintsWhatTheScanFound) {
                     {"idFields", QJsonArray{"login_id"}},
                     {"pwdFields", QJsonArray{"pin_no"}}},
     };
-    EXPECT_EQ(found.value("forms").toArray(), expected)
-        << QJsonDocument(found.value("forms").toArray()).toJson().toStdString();
+    EXPECT_EQ(found.value("forms").toArray(), expected);
     ExpectNothingLeft();
 }
 
@@ -325,8 +324,7 @@ TEST_F(LiveCli, CapturePrintsTheLoginTypedAndSubmitted) {
         QStringList{"browser", "capture", url, "--type", "userid=bob", "--type=passwd=pw b", "--submit"} + Browser());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject captured = Json(run);
-    EXPECT_EQ(captured, (QJsonObject{{"url", url}, {"title", "CLI sign-in"}, {"id", "bob"}, {"password", "pw b"}}))
-        << run.out.toStdString();
+    EXPECT_EQ(captured, (QJsonObject{{"url", url}, {"title", "CLI sign-in"}, {"id", "bob"}, {"password", "pw b"}}));
     const std::optional<PageRequest> sent = server_.WaitForRequest("POST", "/welcome", 0, "www.cli.test");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->body, "userid=bob&passwd=pw+b");

@@ -167,11 +167,11 @@ TEST_F(LiveFrames, ALoginInASameSiteFrameIsFoundAndFilledOneInAnotherSitesFrameI
     ASSERT_EQ(reports.size(), 3u);
     for (const QString same : {"same", "sibling"}) {
         SCOPED_TRACE(same.toStdString());
-        EXPECT_EQ(reports.at(same).value("id").toString(), "alice");
-        EXPECT_EQ(reports.at(same).value("pwd").toString(), "pw-1");
+        EXPECT_EQ(reports.at(same).value("id").toString().toStdString(), "alice");
+        EXPECT_EQ(reports.at(same).value("pwd").toString().toStdString(), "pw-1");
     }
-    EXPECT_EQ(reports.at("other").value("id").toString(), "own-id");
-    EXPECT_EQ(reports.at("other").value("pwd").toString(), "own-pw");
+    EXPECT_EQ(reports.at("other").value("id").toString().toStdString(), "own-id");
+    EXPECT_EQ(reports.at("other").value("pwd").toString().toStdString(), "own-pw");
     // Events came from the frames that were written, and only from them.
     std::set<QString> changed;
     for (const PageRequest& request : server_.Requests())
@@ -209,10 +209,10 @@ TEST_F(LiveFill, APageThatKeepsItsOwnStateSendsTheFilledLoginAndFillNeverSubmits
     const std::optional<PageRequest> login = WaitForRequest("POST", "/login", "www.state.test");
     ASSERT_TRUE(login);
     const QJsonObject state = JsonOf(login->body);
-    EXPECT_EQ(state.value("id").toString(), "alice");
-    EXPECT_EQ(state.value("pwd").toString(), "pw-1");
+    EXPECT_EQ(state.value("id").toString().toStdString(), "alice");
+    EXPECT_EQ(state.value("pwd").toString().toStdString(), "pw-1");
     // The one login sent is the user's own (cued) one: the fill sent nothing by itself.
-    EXPECT_EQ(state.value("via").toString(), "cue");
+    EXPECT_EQ(state.value("via").toString().toStdString(), "cue");
     EXPECT_EQ(CountRequests("POST", "/login"), 1);
     EXPECT_EQ(CountRequests("POST", "/never"), 0);
 }
