@@ -396,8 +396,11 @@ public:
             return Fail(ctx_, ExitFailure, "browser: vorkey-bridge was not found (--bridge PATH)");
 
         // The browser starts on an empty page; the page itself is opened once the extension is
-        // connected, so that every event of its tab and its load is seen.
-        options.url.clear();
+        // connected, so that every event of its tab and its load is seen. The empty page is about:blank,
+        // which has loaded before the extension says hello: started without an address, the browser shows
+        // its new-tab page, whose late navigations and load (not an HTML page to the tracker) disabled
+        // Fill after the page had enabled it.
+        options.url = QStringLiteral("about:blank");
         session_ = std::make_unique<TBrowserSession>(options);
         if (!session_->Prepare())
             return Fail(ctx_, ExitFailure, "browser: " + session_->ErrorText().toStdString());
@@ -572,10 +575,19 @@ private:
         WindowHandle window = 0;
         if (const auto browser = PageBrowser())
             browser->get_HWND(window);
+        // Every navigation of the tab is a capture: its own first one, a frame the page loads. Those that
+        // came before the typing count as shown (and cleared, as the main window does); the one printed is
+        // the first that comes after it.
+        QCoreApplication::sendPostedEvents(&host_, LoginCapturedEvent);
+        const int capturesBefore = host_.captures;
+        tracker_->CapturedUrl.clear();
+        tracker_->CapturedTitle.clear();
+        tracker_->CapturedId.clear();
+        WipeString(tracker_->CapturedPwd);
         if (!chrome_.Simulate(window, typing, args_.submit))
             return Fail(ctx_, ExitFailure, "browser: the values could not be typed into the page: " +
                                                chrome_.LastFailure().toStdString());
-        if (!WaitFor([this] { return host_.captures > 0; }, deadline - clock_.elapsed(), browserGone))
+        if (!WaitFor([&] { return host_.captures > capturesBefore; }, deadline - clock_.elapsed(), browserGone))
             return Fail(ctx_, ExitFailure, "browser: no login was captured in time");
         std::ostringstream out;
         out << "{\"url\":" << Quoted(ctx_, tracker_->CapturedUrl) << ",\"title\":" << Quoted(ctx_, tracker_->CapturedTitle)

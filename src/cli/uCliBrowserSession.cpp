@@ -1,6 +1,7 @@
 #include "uCliBrowserSession.h"
 
 #include "uBridgeWire.h"
+#include "uCliSystemFile.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -20,7 +21,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -137,8 +137,7 @@ bool GroupHasMembers(pid_t group) {
         const std::string name = entry.path().filename().string();
         if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const std::string stat = ReadSystemFile(entry.path() / "stat");
         // "pid (comm) state ppid pgrp ...": the command name may hold anything, so read after its last ')'.
         const auto close = stat.rfind(')');
         if (close == std::string::npos)
@@ -165,8 +164,7 @@ std::vector<pid_t> ProcessesNaming(const std::string& folder) {
         struct stat info {};
         if (pid == ::getpid() || ::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::geteuid())
             continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string line((std::istreambuf_iterator<char>(in)), {});
+        std::string line = ReadSystemFile(entry.path() / "cmdline");
         for (char& c : line) {
             if (c == '\0')
                 c = ' ';

@@ -3,6 +3,7 @@
 #include "ProcessList.h"
 #include "SessionFixture.h"
 #include "uBridgeWire.h"
+#include "uCliSystemFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,6 +240,17 @@ TEST_F(BrowserSession, StopKillsWhatShrugsOffSigtermAndWhatLeftTheGroup) {
     EXPECT_FALSE(Exists(folder));
     EXPECT_EQ(session.ExitSignal(), SIGKILL);
     EXPECT_TRUE(FileNames(tmp_.Path()).empty());
+}
+
+// Stop() reads the /proc files of every process while the browser's processes end. A file that opens
+// and then fails to read (a process that ended in between; a directory fails the same way) answers
+// nothing, as a process already gone does, instead of throwing out of Stop().
+TEST(SystemFile, AFileThatOpensButFailsToReadAnswersNothing) {
+    EXPECT_EQ(ReadSystemFile("/proc"), "");
+    EXPECT_EQ(ReadSystemFile("/proc/self/no-such-file"), "");
+    const std::string stat = ReadSystemFile("/proc/self/stat");
+    EXPECT_EQ(stat.substr(0, stat.find(' ')), std::to_string(::getpid()));
+    EXPECT_EQ(ReadSystemFile("/proc/self/stat", 3), stat.substr(0, 3));
 }
 
 TEST_F(BrowserSession, TellsHowTheBrowserEnded) {

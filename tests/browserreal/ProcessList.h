@@ -2,6 +2,8 @@
 // way to wait for a condition on them with a deadline.
 #pragma once
 
+#include "uCliSystemFile.h"
+
 #include <QDeadlineTimer>
 
 #include <cstdio>
@@ -11,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -28,23 +29,9 @@ inline std::vector<pid_t> Pids() {
     return pids;
 }
 
-// What can be read of the file; a process that ends while it is read gives what was read until then
-// (a stream would throw when the file vanishes under it).
+// Empty for a process that has ended, also while it is read.
 inline std::string ReadProcFile(pid_t pid, const char* file) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/" + file;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return text;
+    return ReadSystemFile("/proc/" + std::to_string(pid) + "/" + file);
 }
 
 // The state letter and process group of a process; false when it is gone.
