@@ -27,7 +27,9 @@ constexpr int MaskingGap = 5; // between the password edit and its check box
 constexpr int LabelGap = 4;   // between a label's text and its field, as FitLabelColumn leaves it
 
 // A design-time text as code-page bytes.
-std::string DesignedBytes(const char* utf8) { return FromQString(Designed(utf8)); }
+std::string DesignedBytes(const char* utf8) {
+    return FromQString(Designed(utf8));
+}
 
 // The longest start of `bytes` that fits `width` bytes without splitting a double-byte character.
 std::string_view CutToWidth(std::string_view bytes, std::size_t width) {
@@ -287,7 +289,9 @@ void TFListItem::cbMaskingClick() {
     }
 }
 
-void TFListItem::btnCancelClick() { reject(); }
+void TFListItem::btnCancelClick() {
+    reject();
+}
 
 void TFListItem::CloseForLogOut() {
     closedForLogOut_ = true;

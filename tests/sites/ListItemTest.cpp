@@ -79,7 +79,7 @@ TEST_P(SiteEditorMode, ShowsItsTitleFieldsExtractionBoxAndFocus) {
     EXPECT_EQ(editor->cbExtractUrl->isEnabled(), c.extractEnabled);
     // The starting URL is the edit's text before any extraction.
     EXPECT_EQ(editor->StartUrl, c.given ? c.given->url : c.fields.url);
-    QWidget* focus = c.focus == Focus::Url ? static_cast<QWidget*>(editor->eUrl)
+    QWidget* focus = c.focus == Focus::Url  ? static_cast<QWidget*>(editor->eUrl)
                      : c.focus == Focus::Id ? static_cast<QWidget*>(editor->eId)
                                             : static_cast<QWidget*>(editor->btnOkay);
     EXPECT_EQ(editor->focusWidget(), focus);
@@ -92,19 +92,47 @@ const Site Captured{"http://www.new.co.kr/login", "neo", "matrix", "New"};
 INSTANTIATE_TEST_SUITE_P(
     Cases, SiteEditorMode,
     ::testing::Values(
-        ModeCase{"AddFromPageTakesTheDomain", 1, ShopPage, "", "사이트 추가", {"SHOP.EXAMPLE", "", "", "Shop"}, true,
-                 true, Focus::Id},
-        ModeCase{"AddFromPageOfADomainKey", 1, Site{"SHOP.EXAMPLE"}, "", "사이트 추가", {"SHOP.EXAMPLE"}, true, false,
+        ModeCase{"AddFromPageTakesTheDomain",
+                 1,
+                 ShopPage,
+                 "",
+                 "사이트 추가",
+                 {"SHOP.EXAMPLE", "", "", "Shop"},
+                 true,
+                 true,
+                 Focus::Id},
+        ModeCase{"AddFromPageOfADomainKey",
+                 1,
+                 Site{"SHOP.EXAMPLE"},
+                 "",
+                 "사이트 추가",
+                 {"SHOP.EXAMPLE"},
+                 true,
+                 false,
                  Focus::Id},
         ModeCase{"ModifyShownKeepsAFullUrl", 2, A, "", "사이트 수정", A, false, true, Focus::Url},
         ModeCase{"ModifyShownDomainKey", 2, B, "", "사이트 수정", B, true, false, Focus::Url},
         ModeCase{"AddFromListStartsEmpty", 3, std::nullopt, "", "사이트 추가", {}, true, false, Focus::Url},
         ModeCase{"ModifyFromListReadsTheTable", 4, std::nullopt, A.url, "사이트 수정", A, false, true, Focus::Url},
         ModeCase{"ModifyFromListOfADomainKey", 4, std::nullopt, B.url, "사이트 수정", B, true, false, Focus::Url},
-        ModeCase{"ModifyFromListOfAMissingSite", 4, std::nullopt, "http://gone.example/", "사이트 수정", {}, true,
-                 false, Focus::Url},
-        ModeCase{"CapturedLoginTakesTheDomain", 5, Captured, "", "새 로그인 정보 저장",
-                 {"NEW.CO.KR", "neo", "matrix", "New"}, true, true, Focus::Okay}),
+        ModeCase{"ModifyFromListOfAMissingSite",
+                 4,
+                 std::nullopt,
+                 "http://gone.example/",
+                 "사이트 수정",
+                 {},
+                 true,
+                 false,
+                 Focus::Url},
+        ModeCase{"CapturedLoginTakesTheDomain",
+                 5,
+                 Captured,
+                 "",
+                 "새 로그인 정보 저장",
+                 {"NEW.CO.KR", "neo", "matrix", "New"},
+                 true,
+                 true,
+                 Focus::Okay}),
     [](const ::testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SiteEditor, TheExtractionBoxSwitchesBetweenTheDomainAndTheFullUrl) {
@@ -220,11 +248,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"FListItem/msgQtionSiteExist/36"},
                  {A, Site{"B.EXAMPLE", "", "", "Bee"}, C},
                  true},
-        SaveCase{"ModifyingWithTheSameUrlReplacesInPlace", 4, A.url, std::nullopt, A2, false, {}, {}, {A2, B, C},
-                 true},
+        SaveCase{"ModifyingWithTheSameUrlReplacesInPlace", 4, A.url, std::nullopt, A2, false, {}, {}, {A2, B, C}, true},
         SaveCase{"ModifyingTheShownSiteReplacesInPlace", 2, "", A, A2, false, {}, {}, {A2, B, C}, true},
-        SaveCase{"ModifyingTheUrlToANewOneKeepsThePosition", 4, A.url, std::nullopt, A3, false, {}, {}, {A3, B, C},
-                 true},
+        SaveCase{
+            "ModifyingTheUrlToANewOneKeepsThePosition", 4, A.url, std::nullopt, A3, false, {}, {}, {A3, B, C}, true},
         SaveCase{"ModifyingTheUrlIntoAnotherSitesIsRefused",
                  4,
                  A.url,
@@ -235,8 +262,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"FListItem/msgErrorSiteExist/16"},
                  {},
                  false},
-        SaveCase{"ModifyingASiteRemovedMeanwhileAppendsIt", 4, A.url, std::nullopt, A2, true, {}, {}, {B, C, A2},
-                 true},
+        SaveCase{"ModifyingTheUrlIntoAnEarlierSitesIsRefused",
+                 4,
+                 C.url,
+                 std::nullopt,
+                 Site{A.url, "cat", "pw-c", "Site C"},
+                 false,
+                 {},
+                 {"FListItem/msgErrorSiteExist/16"},
+                 {},
+                 false},
+        SaveCase{"ModifyingASiteRemovedMeanwhileAppendsIt", 4, A.url, std::nullopt, A2, true, {}, {}, {B, C, A2}, true},
         SaveCase{"AnEmptyUrlIsRefused",
                  3,
                  "",
@@ -411,7 +447,8 @@ TEST_F(SiteEditor, ASaveRefusedByAReadOnlyFileKeepsTheSiteAsItWas) {
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(host.saved, 0);
 
-    std::filesystem::permissions(state.DataFilePath, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::permissions(state.DataFilePath,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     editor->btnOkayClick();
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(StoredSites(), (std::vector<Site>{A2, B, C}));
@@ -449,9 +486,9 @@ TEST_F(SiteEditor, EnterMovesThroughTheEditsAndSavesFromTheDescription) {
 TEST_F(SiteEditor, EscapeAnywhereCancelsWithoutAWord) {
     std::unique_ptr<TFListItem> editor;
     const std::function<QWidget*()> controls[] = {
-        [&] { return editor->eUrl; },       [&] { return editor->eId; },          [&] { return editor->ePwd; },
-        [&] { return editor->cbMasking; },  [&] { return editor->eDescription; }, [&] { return editor->cbNoPopup; },
-        [&] { return editor->btnOkay; },    [&] { return editor->cbExtractUrl; }};
+        [&] { return editor->eUrl; },      [&] { return editor->eId; },          [&] { return editor->ePwd; },
+        [&] { return editor->cbMasking; }, [&] { return editor->eDescription; }, [&] { return editor->cbNoPopup; },
+        [&] { return editor->btnOkay; },   [&] { return editor->cbExtractUrl; }};
     for (const auto& control : controls) {
         editor = Open(TFListItem::ModeAddFromList);
         Type(*editor, N);
@@ -470,7 +507,7 @@ TEST_F(SiteEditor, AnEditorWhoseUserIsGoneSavesNothing) {
     struct Case {
         const char* name;
         std::function<void()> meanwhile; // while the editor is open
-        bool duringQuestion;                        // ... while the "replace?" question is up
+        bool duringQuestion;             // ... while the "replace?" question is up
     };
     const Case cases[] = {
         {"LoggedOut",

@@ -27,7 +27,9 @@
 #include <vector>
 
 // UTF-8 source text as code-page bytes.
-inline std::string Cp(const std::string& utf8) { return CodePage::Current().FromUtf8(utf8).value(); }
+inline std::string Cp(const std::string& utf8) {
+    return CodePage::Current().FromUtf8(utf8).value();
+}
 
 // The main window as the site dialogs see it: answers the password prompt from a queue (none left:
 // cancelled), and counts the refreshes after saves.
@@ -79,7 +81,9 @@ inline void PrintTo(const Site& s, std::ostream* os) {
     *os << "{" << s.url << ", " << s.id << ", " << s.pwd << ", " << s.description << ", " << s.noPopup << "}";
 }
 
-inline Site SiteOf(const RecSite& r) { return {r.url(), r.id(), r.pwd(), r.description(), r.NoPopup != 0}; }
+inline Site SiteOf(const RecSite& r) {
+    return {r.url(), r.id(), r.pwd(), r.description(), r.NoPopup != 0};
+}
 
 // Types the text into the widget key by key, as a keyboard (or input method) would deliver it.
 inline void TypeText(QWidget* widget, const QString& text) {
