@@ -59,7 +59,8 @@ void TFVorkey::ActionSiteModiExecute() {
 }
 
 void TFVorkey::EditSite(int mode) {
-    if (!state_.LoggedIn() || SiteEditorOpen())
+    // While the program is locked no site is shown or changed; the lock dialog stays in front.
+    if (!state_.LoggedIn() || locked_ || SiteEditorOpen())
         return;
     int result;
     {
@@ -87,7 +88,8 @@ void TFVorkey::EditSite(int mode) {
 // ---- Captured logins ----
 
 void TFVorkey::WMLoginCaptured() {
-    if (!FBrowser || !state_.LoggedIn() || SiteEditorOpen())
+    // Nothing is stored for a locked program either; the captured texts stay for the next capture.
+    if (!FBrowser || !state_.LoggedIn() || locked_ || SiteEditorOpen())
         return;
     {
         TFListItem editor(state_, SiteHost(), this);

@@ -231,6 +231,30 @@ TEST_F(MainSites, ACapturedLoginIsOfferedOnlyWithIdAndPasswordAndThenForgotten) 
     EXPECT_EQ(StoredSites("kim", "pw").back(), "NEW.CO.KR neo matrix New");
 }
 
+// The lock keeps the site editor shut: neither the commands (the notification-area menu still reaches
+// them) nor a login captured meanwhile open it over the lock dialog.
+TEST_F(MainSites, NoSiteEditorOpensWhileTheProgramIsLocked) {
+    log.browser.AddBrowser(LoginPage(Mail.url, "Mail login"));
+    MakeUser("kim", "pw", {Mail}, {}, true);
+    TFVorkey& w = Start();
+    ASSERT_TRUE(w.SiteFound);
+    log.answers.push_back([&](QDialog&) {
+        w.FBrowser->CapturedId = "neo";
+        w.FBrowser->CapturedPwd = "matrix";
+        w.WMLoginCaptured();
+        w.ActionSiteAdd->trigger();
+        w.ActionSiteModi->trigger();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    w.ActionLockExecute();
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"fLock"});
+    EXPECT_EQ(w.FBrowser->CapturedPwd, "matrix");
+
+    // Unlocked, the commands open it again.
+    w.ActionSiteModi->trigger();
+    EXPECT_EQ(log.dialogs, (std::vector<std::string>{"fLock", "FListItem"}));
+}
+
 // A log-out while the editor is open closes it as cancelled before anybody logs in again; it saves
 // nothing afterwards, for the next user nor for the same one.
 TEST_F(MainSites, ALogOutUnderTheOpenEditorClosesItAndItSavesNothing) {
