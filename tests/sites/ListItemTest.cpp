@@ -3,6 +3,7 @@
 #include "SitesFixture.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -564,5 +565,67 @@ TEST_F(SiteEditor, AnEditorWhoseUserIsGoneSavesNothing) {
         EXPECT_EQ(host.OpenEditor(), nullptr) << c.name;
     }
 }
+
+} // namespace
+
+namespace {
+
+// ---- Texts ---------------------------------------------------------------------------------------
+
+// Texts far longer than the editor was designed for, as another translation might have them.
+const char* const LongFile = "[Default]\n"
+                             "Font=Sans\n"
+                             "[FListItem]\n"
+                             "lbSite=Address of the web site\n"
+                             "cbExtractUrl=Keep only the domain key of the address\n"
+                             "lbPwd=Password of the site\n"
+                             "cbMasking=Hide the password\n"
+                             "cbNoPopup=Never bring Vorkey to the front by itself for this web site\n";
+
+class SiteEditorTexts : public SitesTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        SitesTest::SetUp();
+        std::filesystem::copy_file(std::string(VORKEY_SOURCE_DIR) + "/resources/Language/English.ini",
+                                   home_.Home() + "Language/English.ini");
+        WriteBytes(home_.Home() + "Language/Long.ini", LongFile);
+        state.LanguageIniName = GetParam();
+        LoadLanguageFont();
+        LogIn("kim", "pw", {A});
+    }
+    void TearDown() override {
+        LangCharset = 0;
+        LangFontName.clear();
+        SitesTest::TearDown();
+    }
+};
+
+TEST_P(SiteEditorTexts, NoTextIsCutOffAndEveryFieldKeepsItsRoom) {
+    auto e = Open(TFListItem::ModeModifyFromList, [](TFListItem& editor) { editor.EditUrl = A.url; });
+    const std::initializer_list<LabelRow> rows = {
+        {e->lbSite, e->eUrl}, {e->lbId, e->eId}, {e->lbPwd, e->ePwd}, {e->lbDescription, e->eDescription}};
+    for (const LabelRow& row : rows) {
+        SCOPED_TRACE(row.label->text().toStdString());
+        EXPECT_GE(row.label->width(), row.label->sizeHint().width());
+        EXPECT_LT(row.label->geometry().right(), row.field->x());
+        EXPECT_GE(row.field->width(), MinFieldWidth);
+    }
+    for (const QWidget* whole : std::initializer_list<const QWidget*>{e->cbExtractUrl, e->cbMasking, e->cbNoPopup}) {
+        SCOPED_TRACE(whole->objectName().toStdString());
+        EXPECT_GE(whole->width(), whole->sizeHint().width());
+    }
+    for (const QWidget* control : e->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_TRUE(e->rect().contains(control->geometry())) << control->metaObject()->className();
+    // The extraction box under the URL edit, the masking box beside the password without touching it.
+    EXPECT_EQ(e->cbExtractUrl->x(), e->eUrl->x());
+    EXPECT_LT(e->ePwd->geometry().right(), e->cbMasking->x());
+    EXPECT_EQ(e->height(), 173);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SiteEditorTexts, ::testing::Values("Korean.ini", "English.ini", "Long.ini"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
 
 } // namespace
