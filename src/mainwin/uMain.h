@@ -9,7 +9,8 @@
 // hiding), uMainCommands.cpp (menus and actions), uMainIdle.cpp (activity, idle auto-exit, after-save
 // hiding, lock, user switch and deletion), uMainMove.cpp (dragging ID and password out, edge snapping),
 // uMainBrowser.cpp (the browser tracker: what it reads of and does to the window, Fill, Reload, the
-// mode switch and captured logins).
+// mode switch), uMainSites.cpp (the site dialogs: what they reach of the window, adding and modifying a
+// site with the site editor, and captured logins).
 #pragma once
 
 #include "uBrowser.h"
@@ -17,6 +18,7 @@
 #include "uGlobal.h"
 #include "uMainSeams.h"
 #include "uMainWindowLink.h"
+#include "uSiteDialogHost.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -85,6 +87,11 @@ public:
     bool SiteEditorOpen() const;
     // The tracker captured a login (the posted login-captured event).
     void WMLoginCaptured();
+    // The site dialogs. What they reach of this window; the site list opens its dialogs with it.
+    SiteDialogHost& SiteHost();
+    // Add the current page as a site, modify the shown site (the site editor in mode 1 or 2).
+    void ActionSiteAddExecute();
+    void ActionSiteModiExecute();
     // After a login while the window runs: follow the browsers or leave them as the user's mode says.
     void FollowBrowserMode();
     // The notification area.
@@ -260,10 +267,14 @@ private:
     void ApplyCommandTexts();
 
     class TrackerLink;
+    class SiteLink;
+    // Opens the site editor on the current page (mode 1) or the shown site (mode 2).
+    void EditSite(int mode);
 
     LoginState& state_;
     std::unique_ptr<MainSeams> seams_;
     std::unique_ptr<TrackerLink> trackerLink_;
+    std::unique_ptr<SiteDialogHost> siteHost_;
     std::unique_ptr<TrayIconHost> tray_;
     FormTexts texts_;
     bool trayAvailable_ = false;

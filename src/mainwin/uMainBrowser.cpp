@@ -1,5 +1,6 @@
 // The main window and the browser tracker: what the tracker reads of the window and does to it, Fill,
-// Reload, the switch between automatic and manual mode, and the logins the tracker captures.
+// Reload, and the switch between automatic and manual mode. The logins it captures are confirmed in
+// uMainSites.cpp.
 #include "uMain.h"
 #include "uMainTrackerLink.h"
 
@@ -58,26 +59,12 @@ void TFVorkey::PopUpForFill() {
     ForceForegroundWindow(this);
 }
 
-bool TFVorkey::SiteEditorOpen() const {
-    // The site editor is not part of the program yet.
-    return false;
-}
-
 bool TFVorkey::event(QEvent* event) {
     if (event->type() == LoginCapturedEvent) {
         WMLoginCaptured();
         return true;
     }
     return QMainWindow::event(event);
-}
-
-void TFVorkey::WMLoginCaptured() {
-    if (!FBrowser || !state_.LoggedIn() || SiteEditorOpen())
-        return;
-    // The site editor, opened here in its capture mode, comes with the site list. Until then a capture
-    // leads to no editor, and the captured texts stay in the tracker until the next capture overwrites
-    // them. The address is looked up again, as after the editor.
-    UpdateSiteInfo();
 }
 
 void TFVorkey::btnFillClick() {

@@ -76,9 +76,11 @@ void TFVorkey::BuildActions() {
     ActionExit->setObjectName(QStringLiteral("ActionExit"));
     ActionManual->setObjectName(QStringLiteral("ActionManual"));
     ActionLock->setObjectName(QStringLiteral("ActionLock"));
-    // The site list, the site editor and the site deletion come with their own dialogs.
+    // The site list and the site deletion come with their own dialogs.
     for (QAction* site : {ActionSiteList, ActionSiteAdd, ActionSiteModi, ActionSiteDel})
         site->setEnabled(false);
+    connect(ActionSiteAdd, &QAction::triggered, this, &TFVorkey::ActionSiteAddExecute);
+    connect(ActionSiteModi, &QAction::triggered, this, &TFVorkey::ActionSiteModiExecute);
     connect(ActionExit, &QAction::triggered, this, &TFVorkey::ActionExitExecute);
     connect(ActionManual, &QAction::triggered, this, &TFVorkey::ActionManualExecute);
     connect(ActionLock, &QAction::triggered, this, &TFVorkey::ActionLockExecute);

@@ -35,6 +35,9 @@ void TFVorkey::AppMessage(const QEvent& event) {
 }
 
 void TFVorkey::LogOut() {
+    // The user's open dialogs close first, as cancelled: none of them saves for whoever comes next.
+    if (siteHost_)
+        siteHost_->CloseSiteDialogs();
     state_.UserInfo = RecUserInfo{};
     RecConfig& c = state_.Config;
     c.AutoExit = c.CreateBackup = c.StayOnTop = c.Automatic = c.Login = c.AutoFill = false;
@@ -118,6 +121,8 @@ void TFVorkey::ActionLockExecute() {
 }
 
 void TFVorkey::mnOtherUserClick() {
+    if (siteHost_)
+        siteHost_->CloseSiteDialogs();
     {
         TFStart dialog(state_, *this, this);
         RunDialog(dialog);

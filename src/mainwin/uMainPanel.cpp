@@ -252,10 +252,10 @@ void TFVorkey::ShowStoredAddress() {
 void TFVorkey::SetSiteActions(bool add, bool modifyDelete) {
     siteAddWanted_ = add;
     siteModifyDeleteWanted_ = modifyDelete;
-    // The site editor and the site deletion are wired in later; until then their actions are present
-    // but stay disabled whatever the panel asks.
-    constexpr bool siteCommandsReady = false;
-    ActionSiteAdd->setEnabled(siteCommandsReady && siteAddWanted_);
-    ActionSiteModi->setEnabled(siteCommandsReady && siteModifyDeleteWanted_);
-    ActionSiteDel->setEnabled(siteCommandsReady && siteModifyDeleteWanted_);
+    // The site deletion is wired in later; until then its action is present but stays disabled
+    // whatever the panel asks.
+    constexpr bool siteDeleteReady = false;
+    ActionSiteAdd->setEnabled(siteAddWanted_);
+    ActionSiteModi->setEnabled(siteModifyDeleteWanted_);
+    ActionSiteDel->setEnabled(siteDeleteReady && siteModifyDeleteWanted_);
 }

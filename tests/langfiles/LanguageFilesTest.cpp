@@ -105,6 +105,8 @@ const MessageKey kMessageKeys[] = {
     {"FListItem", "msgErrorSiteExist", ""},
     {"FListItem", "msgQtionSiteExist", ""},
     {"FListItem", "msgErrorToSave", ""},
+    {"FListItem", "msgErrorFileChanged", ""},
+    {"FListItem", "msgErrorFileReadOnly", ""},
 
     {"FConfig", "msgErrorFailToCngFolder", ""},
     {"FConfig", "msgInfoSuccess", ""},

@@ -387,7 +387,7 @@ TEST_F(MainBrowser, AnotherUsersModeIsFollowedAfterSwitchingUsers) {
 
 // ---- Captured logins ---------------------------------------------------------------------------------
 
-TEST_F(MainBrowser, ACapturedLoginReachesTheWindowAndShowsNothingYet) {
+TEST_F(MainBrowser, ACapturedLoginReachesTheWindowWhichOffersItOnceInTheSiteEditor) {
     const std::string url = "http://new.example/login";
     MemoryBrowserPtr other = log.browser.AddBrowser(LoginPage(url, "neo", "matrix"));
     MemoryBrowserPtr mail = log.browser.AddBrowser(LoginPage(Mail.url));
@@ -401,12 +401,12 @@ TEST_F(MainBrowser, ACapturedLoginReachesTheWindowAndShowsNothingYet) {
     EXPECT_EQ(counter.seen, 0); // posted, not sent
     QCoreApplication::sendPostedEvents(&w);
     EXPECT_EQ(counter.seen, 1);
-    EXPECT_EQ(w.FBrowser->CapturedUrl, url);
-    EXPECT_EQ(w.FBrowser->CapturedTitle, "Log in");
-    // No editor opened, so the captured texts stay for the next capture.
-    EXPECT_EQ(w.FBrowser->CapturedId, "neo");
-    EXPECT_EQ(w.FBrowser->CapturedPwd, "matrix");
-    EXPECT_TRUE(log.dialogs.empty());
+    // The site editor was offered the login (and cancelled); the captured texts are gone with it.
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"FListItem"});
+    EXPECT_EQ(w.FBrowser->CapturedUrl, "");
+    EXPECT_EQ(w.FBrowser->CapturedTitle, "");
+    EXPECT_EQ(w.FBrowser->CapturedId, "");
+    EXPECT_EQ(w.FBrowser->CapturedPwd, "");
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(w.isVisible());
     // A capture makes the window look the address up again, so that a site stored meanwhile shows.

@@ -246,13 +246,15 @@ TEST_P(MainWinPanel, ShowsTheSiteThatMatchesTheAddress) {
     // Adding is wanted with or without a site, changing and deleting only for a found one.
     EXPECT_TRUE(w.SiteAddWanted());
     EXPECT_EQ(w.SiteModifyDeleteWanted(), c.found);
-    // Until the site editor is part of the program, the actions stay disabled whatever is wanted.
-    EXPECT_FALSE(w.ActionSiteAdd->isEnabled());
-    EXPECT_FALSE(w.ActionSiteModi->isEnabled());
+    // The site editor's actions follow; deleting stays disabled until the deletion is part of the program.
+    EXPECT_TRUE(w.ActionSiteAdd->isEnabled());
+    EXPECT_EQ(w.ActionSiteModi->isEnabled(), c.found);
     EXPECT_FALSE(w.ActionSiteDel->isEnabled());
     w.eCurURL->setText(QStringLiteral("http://nowhere.example/"));
     EXPECT_TRUE(w.SiteAddWanted());
     EXPECT_FALSE(w.SiteModifyDeleteWanted());
+    EXPECT_TRUE(w.ActionSiteAdd->isEnabled());
+    EXPECT_FALSE(w.ActionSiteModi->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -538,15 +540,17 @@ TEST_F(MainWinTest, WindowShortcutsWinOverTheAddressBoxWhichKeepsItsOtherEditing
         EXPECT_TRUE(override.isAccepted()) << QKeySequence(keys).toString().toStdString();
     }
     // Ctrl+A adds a site; while that command is disabled the box selects all as usual.
+    w.ActionSiteAdd->setEnabled(false);
     w.eCurURL->deselect();
     QTest::keyClick(w.eCurURL, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(w.eCurURL->selectedText().toStdString(), address.toStdString());
     int adds = 0;
     QObject::connect(w.ActionSiteAdd, &QAction::triggered, [&adds] { ++adds; });
-    w.ActionSiteAdd->setEnabled(true); // as the site editor will enable it
+    w.ActionSiteAdd->setEnabled(true);
     w.eCurURL->deselect();
     QTest::keyClick(w.eCurURL, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(adds, 1);
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"FListItem"});
     EXPECT_FALSE(w.eCurURL->hasSelectedText());
 
     // Ctrl+X ends the program and cuts nothing.
