@@ -32,6 +32,8 @@ const LEAVING_KEEP_MS = 30000;
 const COPY_KEEP_MS = 2 * 60 * 1000;
 const MAX_COPIES = 200;
 const MAX_KNOWN_DOCUMENTS = 20000;
+// Frames kept per tab (frames that came and went stay until the next top document).
+const MAX_TAB_FRAMES = 1000;
 
 // ---- small helpers ----
 
@@ -84,6 +86,12 @@ const documents = new Map();
 const copies = new Map();
 // tab -> {time, frames: Promise of the tab's frames}: the page as its last navigation started.
 const leaving = new Map();
+// tab -> Map of frameId -> frame ({frameId, parentFrameId, parentDocumentId, documentId, frameType, url}):
+// the document each frame shows, as this worker learned of it from the navigation events, in their order.
+const shownFrames = new Map();
+// tab -> how many commits this worker has seen, so that a late answer of the browser never replaces what
+// a newer commit told.
+const commitCounts = new Map();
 // tab -> JSON of the TAB last sent, so that only real changes become tabUpdated.
 const lastTabs = new Map();
 // Tabs whose content scripts are being injected after install or start.
@@ -108,6 +116,8 @@ function forgetTab(tabId) {
         }
     }
     leaving.delete(tabId);
+    shownFrames.delete(tabId);
+    commitCounts.delete(tabId);
     lastTabs.delete(tabId);
 }
 
@@ -370,25 +380,112 @@ chrome.windows.onRemoved.addListener(windowId => {
 // A prerendered page runs in a top frame of its own that is not its tab's (yet).
 const isTabFrame = d => d.tabId >= 0 && !(d.frameType === 'outermost_frame' && d.frameId !== 0);
 
+// A frame as the frame lists of these requests hold it.
+function frameRecord(d) {
+    return {
+        frameId: d.frameId,
+        parentFrameId: d.parentFrameId,
+        parentDocumentId: d.parentDocumentId,
+        documentId: d.documentId,
+        frameType: d.frameType,
+        url: d.url,
+    };
+}
+
+const isShown = f => f.documentLifecycle === undefined || f.documentLifecycle === 'active';
+
+// A document committed in a frame: it replaces the frame's document; a new top document replaces them all.
+function noteCommitted(d) {
+    commitCounts.set(d.tabId, (commitCounts.get(d.tabId) || 0) + 1);
+    if (!isText(d.documentId, LIMITS.documentId) || d.documentId === '') {
+        return;
+    }
+    let frames = shownFrames.get(d.tabId);
+    if (!frames || d.frameId === 0) {
+        frames = new Map();
+        shownFrames.set(d.tabId, frames);
+    }
+    frames.delete(d.frameId);
+    frames.set(d.frameId, frameRecord(d));
+    for (const frameId of frames.keys()) {
+        if (frames.size <= MAX_TAB_FRAMES) {
+            break;
+        }
+        if (frameId !== 0) {
+            frames.delete(frameId);
+        }
+    }
+}
+
+// The tab's frames as the browser lists them (webNavigation.getAllFrames), taken as the frames shown.
+function setShownFrames(tabId, all) {
+    const shown = all.filter(isShown);
+    if (shown.some(f => f.frameId === 0)) {
+        shownFrames.set(tabId, new Map(shown.slice(0, MAX_TAB_FRAMES).map(f => [f.frameId, frameRecord(f)])));
+    }
+}
+
+// The tab's top document changed without a commit this worker saw (a prerendered page that was
+// activated): the browser is asked for the tab's frames, unless a commit comes first.
+async function resyncFrames(tabId) {
+    const count = commitCounts.get(tabId) || 0;
+    const all = await chrome.webNavigation.getAllFrames({tabId}).catch(() => null);
+    if (all && (commitCounts.get(tabId) || 0) === count) {
+        setShownFrames(tabId, all);
+    }
+}
+
+// The tab's frames as this worker knows them now, top page first; null without a top page.
+function knownFrames(tabId) {
+    const frames = shownFrames.get(tabId);
+    const top = frames && frames.get(0);
+    if (!top) {
+        return null;
+    }
+    return [top].concat([...frames.values()].filter(f => f.frameId !== 0 && f.frameType !== 'outermost_frame'));
+}
+
 chrome.webNavigation.onBeforeNavigate.addListener(d => {
     if (!isTabFrame(d)) {
         return;
     }
-    // The page as the navigation starts, for the capture that follows: taken now, before the new
-    // document commits (a quick server can commit it before the program asks).
-    leaving.set(d.tabId, {time: Date.now(), frames: tabFrames(d.tabId).catch(() => [])});
+    // The page as the navigation starts, for the capture that follows. The browser may have committed
+    // the new document already when this event reaches the worker (a quick server, a busy worker), so
+    // the browser is not asked now: the frames are those this worker knows, whose commits came in
+    // order before this event. Without them (the worker started lately), the browser is asked.
+    const known = knownFrames(d.tabId);
+    const frames = known ? Promise.resolve(known) : tabFrames(d.tabId).catch(() => []);
+    leaving.set(d.tabId, {time: Date.now(), frames});
     later(() => postEvent({type: 'beforeNavigate', tab: d.tabId, frame: d.frameId, url: cut(d.url, LIMITS.url)}));
 });
 
 chrome.webNavigation.onCommitted.addListener(d => {
-    if (isTabFrame(d) && d.frameId === 0) {
+    if (!isTabFrame(d)) {
+        return;
+    }
+    noteCommitted(d);
+    if (d.frameId === 0) {
         later(() => updateTab(d.tabId));
     }
 });
 
+// A document that changed its address without a new document keeps its frame; the address follows.
+function noteAddress(d) {
+    const frame = isTabFrame(d) && shownFrames.has(d.tabId) ? shownFrames.get(d.tabId).get(d.frameId) : null;
+    if (frame && (d.documentId === undefined || d.documentId === frame.documentId)) {
+        frame.url = d.url;
+    }
+}
+chrome.webNavigation.onHistoryStateUpdated.addListener(noteAddress);
+chrome.webNavigation.onReferenceFragmentUpdated.addListener(noteAddress);
+
 chrome.webNavigation.onCompleted.addListener(d => {
     if (!isTabFrame(d)) {
         return;
+    }
+    const top = d.frameId === 0 && shownFrames.has(d.tabId) ? shownFrames.get(d.tabId).get(0) : null;
+    if (d.frameId === 0 && (!top || top.documentId !== d.documentId)) {
+        resyncFrames(d.tabId);
     }
     later(() => documentComplete(d.tabId, d.frameId, d.url, false));
 });
@@ -735,7 +832,7 @@ function handleRequest(p, message) {
 }
 
 // The tab's documents as the user left them. The frames are those the tab showed as its last
-// navigation started (the documents being left; a quick server may have replaced them already). A
+// navigation started (the documents being left; the next page may have replaced them already). A
 // document still shown is asked now: its content script answers the copy it took at the user's click or
 // Enter key while nothing was typed since, else its fields as they are. A document no longer shown
 // (or not answering) gives its latest frozen copy. When that gives nothing (no navigation lately, or
@@ -859,6 +956,10 @@ async function rebuild() {
     const tabs = await chrome.tabs.query({});
     await Promise.all(tabs.map(async tab => {
         const frames = (await chrome.webNavigation.getAllFrames({tabId: tab.id}).catch(() => null)) || [];
+        // The documents shown now, unless a commit this worker saw already told it better.
+        if (!shownFrames.has(tab.id)) {
+            setShownFrames(tab.id, frames);
+        }
         await Promise.all(frames.map(f => askDocument(tab.id, f.documentId, {type: 'announce'}).catch(() => null)));
     }));
 }

@@ -199,38 +199,41 @@ struct CliRun {
     QByteArray out, err;
 };
 
+// Runs vorkey-cli with the arguments and standard input; it must end within the deadline.
+CliRun RunCli(const QStringList& args, const QByteArray& input = {}) {
+    QProcess cli;
+    cli.start(VORKEY_CLI_PATH, args);
+    EXPECT_TRUE(cli.waitForStarted(LiveWaitMs));
+    cli.write(input);
+    cli.closeWriteChannel();
+    const bool ended = cli.waitForFinished(2 * LiveWaitMs);
+    EXPECT_TRUE(ended) << "vorkey-cli did not end";
+    if (!ended) {
+        cli.kill();
+        cli.waitForFinished();
+    }
+    CliRun run;
+    run.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    run.out = cli.readAllStandardOutput();
+    run.err = cli.readAllStandardError();
+    return run;
+}
+
+// The browser options of every run: headless Chromium with .test names on loopback.
+QStringList BrowserOptions() {
+    return {"--browser", VORKEY_CHROMIUM, "--headless", "--browser-arg=--host-resolver-rules=MAP *.test 127.0.0.1"};
+}
+
+// Nothing of a run is left: no process names the temporary-files folder, where the run's session
+// folder was, and that folder and the home folder are empty.
+void ExpectNothingLeft(const TempDir& tmp, const TempDir& home) {
+    EXPECT_TRUE(proclist::ProcessesNaming(tmp.Path().string() + "/").empty());
+    EXPECT_TRUE(FileNames(tmp.Path()).empty());
+    EXPECT_TRUE(FileNames(home.Path()).empty());
+}
+
 class LiveCli : public LiveBrowser {
 protected:
-    // Runs vorkey-cli with the arguments and standard input; it must end within the deadline.
-    CliRun Run(const QStringList& args, const QByteArray& input = {}) {
-        QProcess cli;
-        cli.start(VORKEY_CLI_PATH, args);
-        EXPECT_TRUE(cli.waitForStarted(LiveWaitMs));
-        cli.write(input);
-        cli.closeWriteChannel();
-        const bool ended = cli.waitForFinished(2 * LiveWaitMs);
-        EXPECT_TRUE(ended) << "vorkey-cli did not end";
-        if (!ended) {
-            cli.kill();
-            cli.waitForFinished();
-        }
-        CliRun run;
-        run.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
-        run.out = cli.readAllStandardOutput();
-        run.err = cli.readAllStandardError();
-        return run;
-    }
-    // The browser options of every run: headless Chromium with .test names on loopback.
-    static QStringList Browser() {
-        return {"--browser", VORKEY_CHROMIUM, "--headless", "--browser-arg=--host-resolver-rules=MAP *.test 127.0.0.1"};
-    }
-    // Nothing of a run is left: no process names the temporary-files folder, where the run's session
-    // folder was, and that folder and the home folder are empty.
-    void ExpectNothingLeft() {
-        EXPECT_TRUE(proclist::ProcessesNaming(tmp_.Path().string() + "/").empty());
-        EXPECT_TRUE(FileNames(tmp_.Path()).empty());
-        EXPECT_TRUE(FileNames(home_.Path()).empty());
-    }
     static QJsonObject Json(const CliRun& run) {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(run.out, &error);
@@ -253,7 +256,7 @@ TEST_F(LiveCli, DetectPrintsWhatTheScanFound) {
     AddLoginPages();
     const QString url = Url("/login", "www.cli.test");
     const QString frame = Url("/frame", "www.cli.test");
-    const CliRun run = Run(QStringList{"browser", "detect", url, "--site", url, "--id", "alice"} + Browser());
+    const CliRun run = RunCli(QStringList{"browser", "detect", url, "--site", url, "--id", "alice"} + BrowserOptions());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject found = Json(run);
     EXPECT_EQ(found.value("url").toString().toStdString(), url.toStdString());
@@ -277,15 +280,15 @@ TEST_F(LiveCli, DetectPrintsWhatTheScanFound) {
                     {"pwdFields", QJsonArray{"pin_no"}}},
     };
     EXPECT_EQ(found.value("forms").toArray(), expected);
-    ExpectNothingLeft();
+    ExpectNothingLeft(tmp_, home_);
 }
 
 TEST_F(LiveCli, FillWritesTheIdAndThePasswordFromStandardInputAndPrintsTheInputsReadBack) {
     AddLoginPages();
     const QString url = Url("/login", "www.cli.test");
     const QString frame = Url("/frame", "www.cli.test");
-    const CliRun run = Run(QStringList{"browser", "fill", url, "--site", url, "--id", "alice"} + Browser(),
-                           "pw from stdin\nnot this\n");
+    const CliRun run = RunCli(QStringList{"browser", "fill", url, "--site", url, "--id", "alice"} + BrowserOptions(),
+                              "pw from stdin\nnot this\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject filled = Json(run);
     EXPECT_TRUE(filled.value("filled").toBool());
@@ -306,7 +309,7 @@ TEST_F(LiveCli, FillWritesTheIdAndThePasswordFromStandardInputAndPrintsTheInputs
                                               "frame 0 text login_id=alice", "frame 0 password pin_no=pw from stdin"}));
     // Filled, never submitted.
     EXPECT_EQ(CountRequests("POST", "/welcome"), 0);
-    ExpectNothingLeft();
+    ExpectNothingLeft(tmp_, home_);
 }
 
 // The page's frame navigates as the page loads (as an advertisement's would), and every navigation of
@@ -320,15 +323,16 @@ TEST_F(LiveCli, CapturePrintsTheLoginTypedAndSubmitted) {
                                           "</iframe><script>addEventListener('load', () => {"
                                           "document.getElementById('ad').src = '/ad'; });</script>"));
     const QString url = Url("/sign-in", "www.cli.test");
-    const CliRun run = Run(
-        QStringList{"browser", "capture", url, "--type", "userid=bob", "--type=passwd=pw b", "--submit"} + Browser());
+    const CliRun run =
+        RunCli(QStringList{"browser", "capture", url, "--type", "userid=bob", "--type=passwd=pw b", "--submit"} +
+               BrowserOptions());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject captured = Json(run);
     EXPECT_EQ(captured, (QJsonObject{{"url", url}, {"title", "CLI sign-in"}, {"id", "bob"}, {"password", "pw b"}}));
     const std::optional<PageRequest> sent = server_.WaitForRequest("POST", "/welcome", 0, "www.cli.test");
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->body, "userid=bob&passwd=pw+b");
-    ExpectNothingLeft();
+    ExpectNothingLeft(tmp_, home_);
 }
 
 // A server that takes connections and never answers: its page never loads.
@@ -338,16 +342,23 @@ TEST_F(LiveCli, APageThatDoesNotLoadInTimeEndsWithOne) {
     const QString url = QStringLiteral("http://127.0.0.1:%1/never").arg(silent.serverPort());
     QElapsedTimer clock;
     clock.start();
-    const CliRun run = Run(QStringList{"browser", "detect", url, "--site", url, "--timeout", "5"} + Browser());
+    const CliRun run =
+        RunCli(QStringList{"browser", "detect", url, "--site", url, "--timeout", "5"} + BrowserOptions());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains("did not load in time")) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
-    ExpectNothingLeft();
+    ExpectNothingLeft(tmp_, home_);
     std::cout << "[ timed out ] after " << clock.elapsed() << " ms with --timeout 5\n";
 }
 
-TEST_F(LiveCli, ABadCommandLineEndsWithTwoAndStartsNoBrowser) {
-    const QString url = Url("/login", "www.cli.test");
+// Needs no browser: a wrong command line is refused before any is started.
+class CliUsage : public SessionFixture {
+protected:
+    PageServer server_;
+};
+
+TEST_F(CliUsage, ABadCommandLineEndsWithTwoAndStartsNoBrowser) {
+    const QString url = server_.Url("/login", "www.cli.test");
     const std::vector<std::pair<QStringList, const char*>> cases = {
         {{"browser", "look", url}, "unknown browser command"},
         {{"browser", "detect", url}, "--site STORED_URL is missing"},
@@ -362,16 +373,16 @@ TEST_F(LiveCli, ABadCommandLineEndsWithTwoAndStartsNoBrowser) {
     };
     for (const auto& [args, why] : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const CliRun run = Run(args + Browser());
+        const CliRun run = RunCli(args + BrowserOptions());
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.contains(why)) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
     }
-    const CliRun bare = Run({"browser"});
+    const CliRun bare = RunCli({"browser"});
     EXPECT_EQ(bare.exitCode, 2);
     EXPECT_TRUE(bare.err.contains("say detect, fill or capture")) << bare.err.toStdString();
     EXPECT_TRUE(server_.Requests().isEmpty());
-    ExpectNothingLeft();
+    ExpectNothingLeft(tmp_, home_);
 }
 
 } // namespace

@@ -278,7 +278,43 @@ struct CaptureCase {
     QByteArray sentMethod, sentPath;
 };
 
-class LiveCapture : public LiveBrowser {};
+class LiveCapture : public LiveBrowser {
+protected:
+    // Opens the case's page (no stored site), types and leaves as the case says, and checks the capture
+    // that follows and what the page sent.
+    void ExpectCaptured(const CaptureCase& c) {
+        SCOPED_TRACE(c.what);
+        const QString url = Url(QString::fromUtf8(c.path), "www.capture.test");
+        const WindowHandle window = Open(url);
+        ASSERT_NE(window, 0u);
+        ASSERT_FALSE(host_.siteFound);
+        // The main window has shown what came before (the tab's own first navigation was captured too).
+        QCoreApplication::sendPostedEvents(&host_.receiver, LoginCapturedEvent);
+        tracker_->CapturedUrl.clear();
+        tracker_->CapturedTitle.clear();
+        tracker_->CapturedId.clear();
+        tracker_->CapturedPwd.clear();
+        const int before = host_.receiver.received;
+
+        ASSERT_TRUE(chrome_.Simulate(window, c.typing, c.submit)) << chrome_.LastFailure().toStdString();
+        ASSERT_TRUE(PumpUntil([&] { return host_.receiver.received > before; }));
+        EXPECT_EQ(tracker_->CapturedUrl, url.toStdString());
+        EXPECT_EQ(tracker_->CapturedTitle, TitleOf(c).toStdString());
+        EXPECT_EQ(tracker_->CapturedId, c.typing[0].second);
+        EXPECT_EQ(tracker_->CapturedPwd, c.typing[1].second);
+
+        const std::optional<PageRequest> sent = WaitForRequest(c.sentMethod, c.sentPath, "www.capture.test");
+        ASSERT_TRUE(sent);
+        const QUrlQuery fields(QString::fromUtf8(c.sentMethod == "POST" ? sent->body : sent->query));
+        EXPECT_EQ(fields.queryItemValue(fields.hasQueryItem("userid") ? "userid" : "user").toStdString(),
+                  c.typing[0].second);
+    }
+    static QByteArray TitleOf(const CaptureCase& c) { return "Login at " + c.path.mid(1); }
+    void AddPages(const std::vector<CaptureCase>& cases) {
+        for (const CaptureCase& c : cases)
+            server_.AddPage(c.path, PageOf(TitleOf(c), c.body));
+    }
+};
 
 TEST_F(LiveCapture, ALoginTypedOnAPageThatIsNotStoredIsCapturedHoweverThePageLeaves) {
     const std::vector<CaptureCase> cases = {
@@ -308,37 +344,41 @@ TEST_F(LiveCapture, ALoginTypedOnAPageThatIsNotStoredIsCapturedHoweverThePageLea
          "GET",
          "/sent-location"},
     };
-    for (const CaptureCase& c : cases)
-        server_.AddPage(c.path, PageOf(QByteArray("Login at ") + c.path.mid(1), c.body));
+    AddPages(cases);
     ASSERT_NO_FATAL_FAILURE(StartBrowser());
+    for (const CaptureCase& c : cases)
+        ASSERT_NO_FATAL_FAILURE(ExpectCaptured(c));
+}
 
-    for (const CaptureCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString url = Url(QString::fromUtf8(c.path), "www.capture.test");
-        const WindowHandle window = Open(url);
-        ASSERT_NE(window, 0u);
-        ASSERT_FALSE(host_.siteFound);
-        // The main window has shown what came before (the tab's own first navigation was captured too).
-        QCoreApplication::sendPostedEvents(&host_.receiver, LoginCapturedEvent);
-        tracker_->CapturedUrl.clear();
-        tracker_->CapturedTitle.clear();
-        tracker_->CapturedId.clear();
-        tracker_->CapturedPwd.clear();
-        const int before = host_.receiver.received;
-
-        ASSERT_TRUE(chrome_.Simulate(window, c.typing, c.submit)) << chrome_.LastFailure().toStdString();
-        ASSERT_TRUE(PumpUntil([&] { return host_.receiver.received > before; }));
-        EXPECT_EQ(tracker_->CapturedUrl, url.toStdString());
-        EXPECT_EQ(tracker_->CapturedTitle, "Login at " + c.path.mid(1).toStdString());
-        EXPECT_EQ(tracker_->CapturedId, c.typing[0].second);
-        EXPECT_EQ(tracker_->CapturedPwd, c.typing[1].second);
-
-        const std::optional<PageRequest> sent = WaitForRequest(c.sentMethod, c.sentPath, "www.capture.test");
-        ASSERT_TRUE(sent);
-        const QUrlQuery fields(QString::fromUtf8(c.sentMethod == "POST" ? sent->body : sent->query));
-        EXPECT_EQ(fields.queryItemValue(fields.hasQueryItem("userid") ? "userid" : "user").toStdString(),
-                  c.typing[0].second);
+// Large pages whose script, as the user logs in, clicks the page many times and then submits: each click
+// makes the content script send the service worker a copy of the page's fields, and the worker, busy with
+// them, may hear of the navigation only once the next page has arrived. The capture still reads the page
+// that was left, not the one that came (several pages, since the worker is late only now and then).
+TEST_F(LiveCapture, ALoginIsCapturedFromThePageLeftAlsoWhenTheNextPageCameFirst) {
+    QByteArray noise;
+    for (int i = 0; i < 1000; ++i)
+        noise += "<form><input name=a value=aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa><input name=b><input name=c></form>";
+    std::vector<CaptureCase> cases;
+    for (int i = 1; i <= 4; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        cases.push_back({"a busy page",
+                         "/busy" + n,
+                         noise + "<form id=login method=post action=/sent-busy" + n +
+                             "><input name=userid><input type=password name=passwd></form>" +
+                             CueScript("if (word === 'go') setTimeout(() => {"
+                                       "  for (let i = 0; i < 60; i++)"
+                                       "    document.body.dispatchEvent(new MouseEvent('click', {bubbles: true}));"
+                                       "  document.getElementById('login').submit();"
+                                       "});"),
+                         {{"userid", "dan" + n.toStdString()}, {"passwd", "pw-d" + n.toStdString()}, {"cue", "go"}},
+                         false,
+                         "POST",
+                         "/sent-busy" + n});
     }
+    AddPages(cases);
+    ASSERT_NO_FATAL_FAILURE(StartBrowser());
+    for (const CaptureCase& c : cases)
+        ASSERT_NO_FATAL_FAILURE(ExpectCaptured(c));
 }
 
 } // namespace
