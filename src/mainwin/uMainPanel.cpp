@@ -179,6 +179,7 @@ void TFVorkey::eCurURLChange() {
 void TFVorkey::UpdateSiteInfo() {
     const std::string address = FromQString(eCurURL->text());
     const int index = TDataOperation(state_).FindPage(address);
+    sitePos_ = index;
     if (index < 0) {
         SiteFound = false;
         eUrlHint_.clear();
@@ -252,10 +253,10 @@ void TFVorkey::ShowStoredAddress() {
 void TFVorkey::SetSiteActions(bool add, bool modifyDelete) {
     siteAddWanted_ = add;
     siteModifyDeleteWanted_ = modifyDelete;
-    // The site editor and the site deletion are wired in later; until then their actions are present
-    // but stay disabled whatever the panel asks.
+    // The site editor is wired in later; until then adding and changing are present but stay disabled
+    // whatever the panel asks.
     constexpr bool siteCommandsReady = false;
     ActionSiteAdd->setEnabled(siteCommandsReady && siteAddWanted_);
     ActionSiteModi->setEnabled(siteCommandsReady && siteModifyDeleteWanted_);
-    ActionSiteDel->setEnabled(siteCommandsReady && siteModifyDeleteWanted_);
+    ActionSiteDel->setEnabled(siteModifyDeleteWanted_);
 }
