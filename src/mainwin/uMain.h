@@ -112,7 +112,8 @@ public:
     void sBtnSelSiteClick();
     // Fills the site menu anew: one item per stored site, in table order.
     void pmSiteListPopup();
-    // An item of the site menu is highlighted: its full address shows beside the cursor for a second.
+    // An item of the site menu is highlighted: its full address shows beside the cursor, in
+    // MenuHintWindow, until TimerMenuHint ends it a second later or another item is highlighted.
     void pmSiteListItemHighlight(QAction* item);
     void TimerMenuHintTimer();
     // The site menu's item for the record at `position` with the address `url` was chosen.
@@ -238,6 +239,7 @@ public:
     int MsgTimerTag = 0; // 0: hide at the end of the after-save cycle, 1: do not hide
     int DragStartX = 0;
     int DragStartY = 0;
+    QLabel* MenuHintWindow = nullptr; // the address of the highlighted site-menu item, while it shows
 
 protected:
     bool event(QEvent* event) override;

@@ -7,9 +7,9 @@
 #include <QAction>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
@@ -24,10 +24,6 @@ QString MenuItemText(const std::string& caption) {
     return text;
 }
 
-// A tool tip shows an address as plain text, also one that looks like markup.
-QString PlainTipText(const QString& text) {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap) : text;
-}
 
 } // namespace
 
@@ -64,16 +60,37 @@ void TFVorkey::pmSiteListPopup() {
 }
 
 void TFVorkey::pmSiteListItemHighlight(QAction* item) {
-    TimerMenuHint->stop();
+    TimerMenuHintTimer();
     if (item == nullptr || !pmSiteList->actions().contains(item))
         return;
-    QToolTip::showText(QCursor::pos(), PlainTipText(item->toolTip()), pmSiteList);
+    // A tool-tip window of its own, below the cursor, sized to the address; the address as it stands,
+    // also one that looks like markup.
+    auto* hint = new QLabel(this, Qt::ToolTip | Qt::BypassGraphicsProxyWidget);
+    hint->setObjectName(QStringLiteral("MenuHintWindow"));
+    hint->setAttribute(Qt::WA_ShowWithoutActivating);
+    hint->setTextFormat(Qt::PlainText);
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setFont(QToolTip::font());
+    hint->setFrameStyle(QFrame::Box | QFrame::Plain);
+    hint->setAutoFillBackground(true);
+    QPalette colours = hint->palette();
+    colours.setColor(QPalette::Window, QColor(250, 250, 233));
+    colours.setColor(QPalette::WindowText, QToolTip::palette().color(QPalette::ToolTipText));
+    hint->setPalette(colours);
+    hint->setText(item->toolTip());
+    const QFontMetrics metrics(hint->font());
+    const QPoint cursor = QCursor::pos();
+    hint->setGeometry(cursor.x(), cursor.y() + 20, metrics.horizontalAdvance(hint->text()) + 30,
+                      metrics.height() + 2);
+    hint->show();
+    MenuHintWindow = hint;
     TimerMenuHint->start();
 }
 
 void TFVorkey::TimerMenuHintTimer() {
     TimerMenuHint->stop();
-    QToolTip::hideText();
+    delete MenuHintWindow;
+    MenuHintWindow = nullptr;
 }
 
 void TFVorkey::pmSiteListItemClick(int position, const std::string& url) {
