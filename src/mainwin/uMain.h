@@ -107,8 +107,9 @@ public:
     void eUrlClick();
     // Opens an address (code-page bytes) as a web page when it makes an absolute http or https URL
     // (PageForAddress): in a new tab of the connected browser, else with the desktop's handler. A blank
-    // address opens nothing; any other is refused with a message that shows it.
-    void OpenPage(const std::string& address);
+    // address opens nothing; any other is refused with a message that names it, or `named` where the
+    // user knows the address by another text (a stored address that is opened with "www." in front).
+    void OpenPage(const std::string& address, const std::string& named = {});
     void sBtnSelSiteClick();
     // Fills the site menu anew: one item per stored site, in table order.
     void pmSiteListPopup();

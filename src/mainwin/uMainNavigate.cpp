@@ -70,16 +70,16 @@ void TFVorkey::eUrlClick() {
     // Nothing while the panel shows no site.
     if (eUrlHint_.empty())
         return;
-    OpenPage(StoredSiteAddress(eUrlHint_));
+    OpenPage(StoredSiteAddress(eUrlHint_), eUrlHint_);
 }
 
-void TFVorkey::OpenPage(const std::string& address) {
+void TFVorkey::OpenPage(const std::string& address, const std::string& named) {
     const PageAddress page = PageForAddress(address);
     switch (page.kind) {
     case PageAddressKind::Blank:
         return;
     case PageAddressKind::Refused:
-        MsgBoxFmt("FVorkey", "msgErrorBadUrl", {address}, MbIconError);
+        MsgBoxFmt("FVorkey", "msgErrorBadUrl", {named.empty() ? address : named}, MbIconError);
         return;
     case PageAddressKind::Page:
         seams_->OpenPage(page.url);

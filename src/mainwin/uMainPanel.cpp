@@ -226,7 +226,11 @@ void TFVorkey::SetSiteCaption(const std::string& text, int icon) {
     };
     const int width = sBtnSelSite->width() - SiteButton::CaptionLeft;
     const std::string fitted = FitToWidth(text, measure, width);
-    sBtnSelSite->setText(ToQString(PadToWidth(fitted, measure, width, ' ')));
+    // A description is shown as it stands: its "&" makes no access key that would take an Alt key from
+    // the window's menus.
+    QString caption = ToQString(PadToWidth(fitted, measure, width, ' '));
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    sBtnSelSite->setText(caption);
     if (icon >= 0 && icon < static_cast<int>(ImgListIcon.size()))
         sBtnSelSite->setIcon(ImgListIcon[static_cast<std::size_t>(icon)]);
 }

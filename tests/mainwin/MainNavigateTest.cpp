@@ -171,6 +171,8 @@ TEST_F(Navigate, AClickOnTheStoredAddressOpensTheStoredSite) {
         } else {
             EXPECT_TRUE(log.browsed.empty()) << c.label;
             EXPECT_EQ(MessageKeys(), std::vector<std::string>{"msgErrorBadUrl"}) << c.label;
+            EXPECT_NE(messages.shown[0].text.find("\r\n" + c.stored + "\r\n"), std::string::npos)
+                << "the message names the stored address: " << messages.shown[0].text;
         }
     }
 }

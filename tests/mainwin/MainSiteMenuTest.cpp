@@ -235,6 +235,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "mine", "typed"}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
+// A description is shown as it stands, in the menu and on the site button: its "&" takes no Alt key.
+TEST_F(SiteMenu, AnAmpersandInADescriptionIsShownAndTakesNoKey) {
+    TFVorkey& w = StartWith({{"http://a.example/", "a", "", "&File & more"}});
+    const QList<QAction*> items = OpenMenu(w);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("&&File && more"));
+    EXPECT_TRUE(items[0]->shortcut().isEmpty());
+    items[0]->trigger();
+    EXPECT_TRUE(w.sBtnSelSite->text().startsWith(QStringLiteral("&&File && more")));
+    EXPECT_TRUE(w.sBtnSelSite->shortcut().isEmpty()) << "Alt+F stays the File menu's";
+}
+
 // Two sites with one address (imports do not check, and loading makes one domain key of several host
 // addresses): each item loads its own, and an item whose record moved since the menu opened does
 // nothing.
