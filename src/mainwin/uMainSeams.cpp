@@ -59,8 +59,8 @@ int MainSeams::Exec(QDialog& dialog) {
 }
 
 void MainSeams::OpenPage(const QUrl& page) {
-    const bool web = (page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https")) &&
-                     !page.host().isEmpty();
+    const bool web =
+        (page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https")) && !page.host().isEmpty();
     if (!web && !page.isLocalFile())
         return;
     // A connected browser opens a web page in a new tab of the window the user last worked in. The

@@ -24,7 +24,6 @@ QString MenuItemText(const std::string& caption) {
     return text;
 }
 
-
 } // namespace
 
 void TFVorkey::sBtnSelSiteClick() {
@@ -80,8 +79,7 @@ void TFVorkey::pmSiteListItemHighlight(QAction* item) {
     hint->setText(item->toolTip());
     const QFontMetrics metrics(hint->font());
     const QPoint cursor = QCursor::pos();
-    hint->setGeometry(cursor.x(), cursor.y() + 20, metrics.horizontalAdvance(hint->text()) + 30,
-                      metrics.height() + 2);
+    hint->setGeometry(cursor.x(), cursor.y() + 20, metrics.horizontalAdvance(hint->text()) + 30, metrics.height() + 2);
     hint->show();
     MenuHintWindow = hint;
     TimerMenuHint->start();

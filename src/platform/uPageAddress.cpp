@@ -24,8 +24,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
            });
 }
@@ -45,8 +44,8 @@ bool HasScheme(std::string_view text) {
     std::size_t digits = 0;
     while (digits < after.size() && std::isdigit(static_cast<unsigned char>(after[digits])))
         ++digits;
-    const bool port = digits > 0 && (digits == after.size() || after[digits] == '/' || after[digits] == '?' ||
-                                     after[digits] == '#');
+    const bool port =
+        digits > 0 && (digits == after.size() || after[digits] == '/' || after[digits] == '?' || after[digits] == '#');
     return !port;
 }
 

@@ -93,8 +93,7 @@ TEST_F(Navigate, TheOpenerTakesOnlyWhatMakesAnAbsoluteHttpOrHttpsUrl) {
 }
 
 TEST_F(Navigate, GoAndEnterOpenTheAddressBoxAndF5ReloadsTheFrontPage) {
-    MemoryBrowserPtr front =
-        log.browser.AddBrowser(MakeDocument("http://news.example/today", "News", {}));
+    MemoryBrowserPtr front = log.browser.AddBrowser(MakeDocument("http://news.example/today", "News", {}));
     TFVorkey& w = StartKim({Mail}, [](RecConfig& c) { c.Automatic = false; });
     w.activateWindow();
     QCoreApplication::processEvents();
@@ -201,10 +200,10 @@ TEST_F(Navigate, WithoutAConnectedBrowserPagesGoToTheDesktopsUrlHandler) {
         MainSeams seams;
         EXPECT_EQ(seams.BrowserConnections(), -1);
         const QUrl help = QUrl::fromLocalFile(QStringLiteral("/tmp/vorkey_help.html"));
-        for (const QUrl& page : {QUrl(QStringLiteral("http://mail.example/login")),
-                                 QUrl(QStringLiteral("https://bank.example/")), help,
-                                 QUrl(QStringLiteral("javascript:alert(1)")), QUrl(QStringLiteral("ftp://a.example/")),
-                                 QUrl(QStringLiteral("http:///nohost"))})
+        for (const QUrl& page :
+             {QUrl(QStringLiteral("http://mail.example/login")), QUrl(QStringLiteral("https://bank.example/")), help,
+              QUrl(QStringLiteral("javascript:alert(1)")), QUrl(QStringLiteral("ftp://a.example/")),
+              QUrl(QStringLiteral("http:///nohost"))})
             seams.OpenPage(page);
         EXPECT_EQ(catcher.opened, (std::vector<QUrl>{QUrl(QStringLiteral("http://mail.example/login")),
                                                      QUrl(QStringLiteral("https://bank.example/")), help}));

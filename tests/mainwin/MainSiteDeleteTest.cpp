@@ -148,7 +148,8 @@ TEST_F(SiteDelete, OfTwoSitesWithOneAddressTheOneShownIsDeleted) {
 // site has the same address: nothing of theirs is deleted, nor of the user who asked.
 TEST_F(SiteDelete, NothingIsDeletedForAUserLoggedOutWhileTheQuestionWasUp) {
     MakeUser("lee", "other", {Mail});
-    MakeUser("kim", "pw", {Mail, Quiet}, [](RecConfig& c) { c.AutoExit = true; }, true);
+    MakeUser(
+        "kim", "pw", {Mail, Quiet}, [](RecConfig& c) { c.AutoExit = true; }, true);
     TFVorkey& w = Start();
     w.eCurURL->setText(QString::fromStdString(Mail.url));
     ASSERT_TRUE(w.SiteFound);
@@ -178,7 +179,8 @@ TEST_F(SiteDelete, ARefusedOrFailedSaveIsSaidAndTheSiteStays) {
     } cases[] = {
         {"read-only",
          [](const std::string& file) { std::filesystem::permissions(file, std::filesystem::perms::owner_read); },
-         "msgErrorFileReadOnly/16", {"ann", "bob"}},
+         "msgErrorFileReadOnly/16",
+         {"ann", "bob"}},
         {"changed by another program",
          [](const std::string& file) {
              LoginState other;
@@ -193,7 +195,8 @@ TEST_F(SiteDelete, ARefusedOrFailedSaveIsSaidAndTheSiteStays) {
              other.SiteTable.Append(std::move(site));
              ASSERT_TRUE(TDataOperation(other).SaveData());
          },
-         "msgErrorFileChanged/16", {"ann", "bob", "theirs"}},
+         "msgErrorFileChanged/16",
+         {"ann", "bob", "theirs"}},
         {"gone", [](const std::string& file) { std::filesystem::remove(file); }, "msgErrorFailSave/16", {"ann", "bob"}},
     };
     for (const auto& c : cases) {

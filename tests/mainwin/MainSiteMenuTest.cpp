@@ -6,10 +6,10 @@
 
 #include <QAction>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
-#include <QLabel>
 
 #include <utility>
 
@@ -85,8 +85,8 @@ TEST_F(SiteMenu, ItListsEveryStoredSiteInTableOrderWithCaptionsFittedToTheWindow
     for (qsizetype i = 0; i < items.size(); ++i) {
         const SiteSpec& site = sites[static_cast<std::size_t>(i)];
         const std::string caption = Caption(items[i]);
-        const std::string visible = caption.size() >= 3 && caption.ends_with("...") ? caption.substr(0, caption.size() - 3)
-                                                                                      : caption;
+        const std::string visible =
+            caption.size() >= 3 && caption.ends_with("...") ? caption.substr(0, caption.size() - 3) : caption;
         if (widthOf(site.description) <= room) {
             EXPECT_EQ(caption, site.description) << i << ": a description that fits stays whole";
         } else {
@@ -163,12 +163,12 @@ TEST_F(SiteMenu, TheHighlightedItemsFullAddressShowsBesideTheCursorUntilTheTimer
 
 struct ChoiceCase {
     const char* name;
-    const char* page;  // the page in front; it shows a login form unless `form` is false
+    const char* page; // the page in front; it shows a login form unless `form` is false
     bool form;
     bool autoFill;
-    int chosen;        // index into the user's sites {Mail, Quiet, Blank}
-    bool fill;         // Fill enabled afterwards
-    const char* id;    // the page's fields afterwards (they start as "mine" and "typed")
+    int chosen;     // index into the user's sites {Mail, Quiet, Blank}
+    bool fill;      // Fill enabled afterwards
+    const char* id; // the page's fields afterwards (they start as "mine" and "typed")
     const char* pwd;
 };
 
@@ -223,16 +223,18 @@ TEST_P(SiteMenuChoice, TheChosenSiteIsLoadedAndThenThePageScannedForIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SiteMenuChoice,
-    ::testing::Values(
-        ChoiceCase{"OnAnUnknownLoginPageFillIsReady", "http://other.example/login", true, false, 0, true, "mine", "typed"},
-        ChoiceCase{"OnAnotherStoredSitesPageFillIsReady", "http://quiet.example/login", true, false, 0, true, "mine", "typed"},
-        ChoiceCase{"AutoFillFillsTheChosenSiteNotTheShownOne", "http://quiet.example/login", true, true, 0, false, "ann",
-                   "s3cret"},
-        ChoiceCase{"AutoFillFillsTheChosenSiteWhereNoneWasShown", "http://other.example/login", true, true, 1, false,
-                   "bob", "hush"},
-        ChoiceCase{"WithoutALoginFormFillStaysDisabled", "http://news.example/", false, false, 0, false, "", ""},
-        ChoiceCase{"ASiteWithNeitherIdNorPasswordIsNeverFilled", "http://other.example/login", true, true, 2, false,
-                   "mine", "typed"}),
+    ::testing::Values(ChoiceCase{"OnAnUnknownLoginPageFillIsReady", "http://other.example/login", true, false, 0, true,
+                                 "mine", "typed"},
+                      ChoiceCase{"OnAnotherStoredSitesPageFillIsReady", "http://quiet.example/login", true, false, 0,
+                                 true, "mine", "typed"},
+                      ChoiceCase{"AutoFillFillsTheChosenSiteNotTheShownOne", "http://quiet.example/login", true, true,
+                                 0, false, "ann", "s3cret"},
+                      ChoiceCase{"AutoFillFillsTheChosenSiteWhereNoneWasShown", "http://other.example/login", true,
+                                 true, 1, false, "bob", "hush"},
+                      ChoiceCase{"WithoutALoginFormFillStaysDisabled", "http://news.example/", false, false, 0, false,
+                                 "", ""},
+                      ChoiceCase{"ASiteWithNeitherIdNorPasswordIsNeverFilled", "http://other.example/login", true, true,
+                                 2, false, "mine", "typed"}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 // A description is shown as it stands, in the menu and on the site button: its "&" takes no Alt key.

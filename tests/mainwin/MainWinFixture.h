@@ -77,7 +77,9 @@ public:
         log_.answers.pop_front();
         return answer(dialog);
     }
-    void OpenPage(const QUrl& page) override { log_.browsed.push_back(page.toString(QUrl::FullyEncoded).toStdString()); }
+    void OpenPage(const QUrl& page) override {
+        log_.browsed.push_back(page.toString(QUrl::FullyEncoded).toStdString());
+    }
     bool TrayAvailable() const override { return log_.trayAvailable; }
     std::unique_ptr<TrayIconHost> CreateTrayIcon() override { return std::make_unique<FakeTray>(&log_.trayShown); }
     void DragText(QWidget*, const std::string& bytes) override { log_.dragged.push_back(bytes); }

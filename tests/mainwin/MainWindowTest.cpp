@@ -494,10 +494,12 @@ TEST_F(MainWinTest, HelpAndTheMakersPagesOpenWhereTheyBelong) {
     w.mnNoticeClick();
     w.mnCommentClick();
     EXPECT_EQ(log.browsed,
-              (std::vector<std::string>{
-                  QUrl::fromLocalFile(QString::fromStdString(Home() + "vorkey_help.html")).toString(QUrl::FullyEncoded).toStdString(),
-                  "http://www.vorkey.example/", "http://www.vorkey.example/news/list.asp?table=vorkey_news",
-                  "http://www.vorkey.example/support/write.asp?table=vorkey"}));
+              (std::vector<std::string>{QUrl::fromLocalFile(QString::fromStdString(Home() + "vorkey_help.html"))
+                                            .toString(QUrl::FullyEncoded)
+                                            .toStdString(),
+                                        "http://www.vorkey.example/",
+                                        "http://www.vorkey.example/news/list.asp?table=vorkey_news",
+                                        "http://www.vorkey.example/support/write.asp?table=vorkey"}));
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(w.mnNotice->isVisible());
 }
