@@ -60,6 +60,16 @@ bool TDataOperation::DeleteSite(std::string_view url, SaveReport* report) {
     return SaveData(report);
 }
 
+bool TDataOperation::DeleteSiteAt(int index, std::string_view url, SaveReport* report) {
+    if (index < 0 || index >= state_.SiteTable.Count() || state_.SiteTable.At(index).url() != url)
+        return false;
+    std::unique_ptr<RecSite> site = state_.SiteTable.Take(index);
+    if (SaveData(report))
+        return true;
+    state_.SiteTable.Insert(index, std::move(site));
+    return false;
+}
+
 bool TDataOperation::CreateDataFile() {
     state_.FileHeader = MakeFileHeader(0);
     TFileOperation file;

@@ -51,6 +51,12 @@ public:
     // Removes the first record whose Url equals `url` and saves; false when none matches or the save fails
     // (`report` says why the save failed).
     bool DeleteSite(std::string_view url, SaveReport* report = nullptr);
+    // Removes the record at `index` and saves, when that record's Url is `url`: a row of a menu or list
+    // names its record by position and address, so that of several records with one address the one
+    // shown is removed. False when the position holds no record with that address (nothing changes) or
+    // the save fails (`report` says why); after a failed save the record is back at its position, so the
+    // table still shows what the file holds.
+    bool DeleteSiteAt(int index, std::string_view url, SaveReport* report = nullptr);
 
     // A new data file for the logged-in user holding the header alone; replaces any file of that name
     // that its owner has not made read-only. The login then holds the new file as read (DataFileIdentity).

@@ -116,6 +116,14 @@ public:
     void Replace(int index, std::unique_ptr<RecSite> site) { items_.at(static_cast<std::size_t>(index)) = std::move(site); }
     // Releases the record at the index; the records behind it move up.
     void Delete(int index) { items_.erase(items_.begin() + index); }
+    // Takes the record at the index out of the table; the records behind it move up.
+    std::unique_ptr<RecSite> Take(int index) {
+        std::unique_ptr<RecSite> site = std::move(items_.at(static_cast<std::size_t>(index)));
+        items_.erase(items_.begin() + index);
+        return site;
+    }
+    // Puts a record at the index (0 to Count()); the records from there on move down.
+    void Insert(int index, std::unique_ptr<RecSite> site) { items_.insert(items_.begin() + index, std::move(site)); }
     void Clear() { items_.clear(); }
     void Swap(int i, int j) { std::swap(items_.at(static_cast<std::size_t>(i)), items_.at(static_cast<std::size_t>(j))); }
     // Moves all records of `other` behind this table's records.

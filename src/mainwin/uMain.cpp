@@ -119,6 +119,7 @@ void TFVorkey::BuildControls() {
     setCentralWidget(central);
     LoadBanner();
     BuildStatusBar();
+    BuildNavigation();
 
     Timer = new QTimer(this);
     Timer->setInterval(6000);

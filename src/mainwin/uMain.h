@@ -10,7 +10,9 @@
 // hiding, lock, user switch and deletion), uMainMove.cpp (dragging ID and password out, edge snapping),
 // uMainBrowser.cpp (the browser tracker: what it reads of and does to the window, Fill, Reload, the
 // mode switch), uMainSites.cpp (the site dialogs: what they reach of the window, adding and modifying a
-// site with the site editor, and captured logins).
+// site with the site editor, and captured logins), uMainNavigate.cpp (the address box, Go, opening the
+// stored site and every other page), uMainSiteMenu.cpp (the site menu: its items, their hint and
+// choosing a site), uMainSiteDelete.cpp (deleting the site of the panel).
 #pragma once
 
 #include "uBrowser.h"
@@ -107,6 +109,24 @@ public:
     void ActionLockExecute();
     void mnOtherUserClick();
     void mnDelUserClick();
+    // The address box, the site menu and the pages the window opens.
+    void sbtnGoClick();
+    void eUrlClick();
+    // Opens an address (code-page bytes) as a web page when it makes an absolute http or https URL
+    // (PageForAddress): in a new tab of the connected browser, else with the desktop's handler. A blank
+    // address opens nothing; any other is refused with a message that names it, or `named` where the
+    // user knows the address by another text (a stored address that is opened with "www." in front).
+    void OpenPage(const std::string& address, const std::string& named = {});
+    void sBtnSelSiteClick();
+    // Fills the site menu anew: one item per stored site, in table order.
+    void pmSiteListPopup();
+    // An item of the site menu is highlighted: its full address shows beside the cursor, in
+    // MenuHintWindow, until TimerMenuHint ends it a second later or another item is highlighted.
+    void pmSiteListItemHighlight(QAction* item);
+    void TimerMenuHintTimer();
+    // The site menu's item for the record at `position` with the address `url` was chosen.
+    void pmSiteListItemClick(int position, const std::string& url);
+    void ActionSiteDelExecute();
     // Commands.
     void ActionExitExecute();
     void ActionManualExecute();
@@ -207,8 +227,11 @@ public:
     QLabel* ADBar = nullptr;
     MainStatusBar* StatusBar = nullptr;
 
-    QTimer* Timer = nullptr;    // idle auto-exit, 6000 ms
-    QTimer* MsgTimer = nullptr; // after-save hiding, 200 ms
+    QMenu* pmSiteList = nullptr; // the site menu of sBtnSelSite
+
+    QTimer* Timer = nullptr;         // idle auto-exit, 6000 ms
+    QTimer* MsgTimer = nullptr;      // after-save hiding, 200 ms
+    QTimer* TimerMenuHint = nullptr; // hides the site menu's hint, 1000 ms
 
     // Images of the site button: 0 a found site, 1 a highlighted site, 2 no site.
     std::vector<QIcon> ImgListIcon;
@@ -224,6 +247,7 @@ public:
     int MsgTimerTag = 0; // 0: hide at the end of the after-save cycle, 1: do not hide
     int DragStartX = 0;
     int DragStartY = 0;
+    QLabel* MenuHintWindow = nullptr; // the address of the highlighted site-menu item, while it shows
 
 protected:
     bool event(QEvent* event) override;
@@ -242,6 +266,8 @@ private:
     void BuildPanel1();
     void BuildPanel2();
     void BuildStatusBar();
+    // The address box's keys, Go, the site button with its menu and the click on the stored address.
+    void BuildNavigation();
     void DeclareComponents();
     void LayoutPanels();
     void PlaceAndShow();
@@ -284,6 +310,11 @@ private:
     // Bytes behind the texts that the widgets show shortened.
     std::string siteCaptionHint_;
     std::string eUrlHint_;
+    // The table position of the site the panel shows (-1 for none), with eUrlHint_ its address: what
+    // deleting the panel's site acts on.
+    int sitePos_ = -1;
+    // The site menu's items: the site icon, highlighted while the item is.
+    QIcon siteMenuIcon_;
     // The shown site's ID and password as stored: what Fill writes and a drag carries.
     std::string siteId_;
     std::string sitePwd_;

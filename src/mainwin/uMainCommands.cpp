@@ -76,11 +76,12 @@ void TFVorkey::BuildActions() {
     ActionExit->setObjectName(QStringLiteral("ActionExit"));
     ActionManual->setObjectName(QStringLiteral("ActionManual"));
     ActionLock->setObjectName(QStringLiteral("ActionLock"));
-    // The site list and the site deletion come with their own dialogs.
+    // The site list comes with its own dialog.
     for (QAction* site : {ActionSiteList, ActionSiteAdd, ActionSiteModi, ActionSiteDel})
         site->setEnabled(false);
     connect(ActionSiteAdd, &QAction::triggered, this, &TFVorkey::ActionSiteAddExecute);
     connect(ActionSiteModi, &QAction::triggered, this, &TFVorkey::ActionSiteModiExecute);
+    connect(ActionSiteDel, &QAction::triggered, this, &TFVorkey::ActionSiteDelExecute);
     connect(ActionExit, &QAction::triggered, this, &TFVorkey::ActionExitExecute);
     connect(ActionManual, &QAction::triggered, this, &TFVorkey::ActionManualExecute);
     connect(ActionLock, &QAction::triggered, this, &TFVorkey::ActionLockExecute);
@@ -242,19 +243,19 @@ void TFVorkey::mnHideClick() {
 }
 
 void TFVorkey::mnHelpClick() {
-    seams_->OpenUrl(QUrl::fromLocalFile(FilePathText(HelpPagePath())));
+    seams_->OpenPage(QUrl::fromLocalFile(FilePathText(HelpPagePath())));
 }
 
 void TFVorkey::mnHomePageClick() {
-    seams_->OpenInBrowser(std::string(MakerSite) + "/");
+    OpenPage(std::string(MakerSite) + "/");
 }
 
 void TFVorkey::mnNoticeClick() {
-    seams_->OpenInBrowser(std::string(MakerSite) + "/news/list.asp?table=vorkey_news");
+    OpenPage(std::string(MakerSite) + "/news/list.asp?table=vorkey_news");
 }
 
 void TFVorkey::mnCommentClick() {
-    seams_->OpenUrl(QUrl(QString::fromLatin1(MakerSite) + QStringLiteral("/support/write.asp?table=vorkey")));
+    OpenPage(std::string(MakerSite) + "/support/write.asp?table=vorkey");
 }
 
 void TFVorkey::mnAboutClick() {

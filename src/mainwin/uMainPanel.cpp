@@ -179,6 +179,7 @@ void TFVorkey::eCurURLChange() {
 void TFVorkey::UpdateSiteInfo() {
     const std::string address = FromQString(eCurURL->text());
     const int index = TDataOperation(state_).FindPage(address);
+    sitePos_ = index;
     if (index < 0) {
         SiteFound = false;
         eUrlHint_.clear();
@@ -225,7 +226,11 @@ void TFVorkey::SetSiteCaption(const std::string& text, int icon) {
     };
     const int width = sBtnSelSite->width() - SiteButton::CaptionLeft;
     const std::string fitted = FitToWidth(text, measure, width);
-    sBtnSelSite->setText(ToQString(PadToWidth(fitted, measure, width, ' ')));
+    // A description is shown as it stands: its "&" makes no access key that would take an Alt key from
+    // the window's menus.
+    QString caption = ToQString(PadToWidth(fitted, measure, width, ' '));
+    caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    sBtnSelSite->setText(caption);
     if (icon >= 0 && icon < static_cast<int>(ImgListIcon.size()))
         sBtnSelSite->setIcon(ImgListIcon[static_cast<std::size_t>(icon)]);
 }
@@ -252,10 +257,7 @@ void TFVorkey::ShowStoredAddress() {
 void TFVorkey::SetSiteActions(bool add, bool modifyDelete) {
     siteAddWanted_ = add;
     siteModifyDeleteWanted_ = modifyDelete;
-    // The site deletion is wired in later; until then its action is present but stays disabled
-    // whatever the panel asks.
-    constexpr bool siteDeleteReady = false;
     ActionSiteAdd->setEnabled(siteAddWanted_);
     ActionSiteModi->setEnabled(siteModifyDeleteWanted_);
-    ActionSiteDel->setEnabled(siteDeleteReady && siteModifyDeleteWanted_);
+    ActionSiteDel->setEnabled(siteModifyDeleteWanted_);
 }

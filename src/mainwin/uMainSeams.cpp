@@ -13,7 +13,6 @@
 #include <QDrag>
 #include <QIcon>
 #include <QMenu>
-#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -59,18 +58,18 @@ int MainSeams::Exec(QDialog& dialog) {
     return ExecModal(dialog);
 }
 
-void MainSeams::OpenUrl(const QUrl& url) {
-    QDesktopServices::openUrl(url);
-}
-
-void MainSeams::OpenInBrowser(const std::string& address) {
-    // A connected browser opens it in a new tab of the window the user last worked in.
-    if (auto* chrome = dynamic_cast<TChromeBrowser*>(browser_.get());
-        chrome != nullptr && chrome->ConnectionCount() > 0 && chrome->OpenUrl(address))
+void MainSeams::OpenPage(const QUrl& page) {
+    const bool web =
+        (page.scheme() == QLatin1String("http") || page.scheme() == QLatin1String("https")) && !page.host().isEmpty();
+    if (!web && !page.isLocalFile())
         return;
-    const QString text = ToQString(address);
-    if (!QProcess::startDetached(QString::fromLatin1(BrowserCommand), {text}))
-        QDesktopServices::openUrl(QUrl::fromUserInput(text));
+    // A connected browser opens a web page in a new tab of the window the user last worked in. The
+    // encoded URL is plain ASCII, the same bytes in every code page.
+    if (auto* chrome = dynamic_cast<TChromeBrowser*>(browser_.get());
+        web && chrome != nullptr && chrome->ConnectionCount() > 0 &&
+        chrome->OpenUrl(page.toString(QUrl::FullyEncoded).toStdString()))
+        return;
+    QDesktopServices::openUrl(page);
 }
 
 bool MainSeams::TrayAvailable() const {

@@ -40,11 +40,11 @@ public:
 
     // Runs the dialog modally and answers its result (ExecModal).
     virtual int Exec(QDialog& dialog);
-    // Opens a file or address with the desktop's default handler.
-    virtual void OpenUrl(const QUrl& url);
-    // Opens an address in the web browser: the browser command with the address as its only
-    // argument; the default handler when the command cannot be started.
-    virtual void OpenInBrowser(const std::string& address);
+    // Opens a page the window built or accepted (PageForAddress): an http or https page in a new tab of
+    // the browser connected through the extension; otherwise, and a local file such as the help page,
+    // with the desktop's default handler. Always as a URL, never on a program's command line; any
+    // other kind of URL opens nothing.
+    virtual void OpenPage(const QUrl& page);
     // Whether the desktop has a notification area.
     virtual bool TrayAvailable() const;
     virtual std::unique_ptr<TrayIconHost> CreateTrayIcon();
@@ -75,6 +75,3 @@ inline constexpr const char* BrowserModelVariable = "VORKEY_BROWSER_MODEL";
 // loaded gives an empty in-memory browser, and a socket that cannot be listened on a real browser that
 // never connects; `error` says why.
 std::unique_ptr<IBrowserPlatform> BrowserPlatformFromEnvironment(std::string& error);
-
-// The command that opens web pages.
-inline constexpr const char* BrowserCommand = "chromium";

@@ -91,6 +91,44 @@ TEST_F(SiteTableTest, DeleteSiteReportsAFailedSave) {
     EXPECT_EQ(state.SiteTable.Count(), 0) << "the record is gone from memory even when the save fails";
 }
 
+// Of several records with one address, the one at the position given goes; a position that no longer
+// holds that address changes nothing, and a failed save puts the record back where it was.
+TEST_F(SiteTableTest, DeleteSiteAtRemovesTheRecordAtItsPositionOnlyWhenItHasTheAddress) {
+    Add("dup");
+    Add("other");
+    Add("dup");
+    for (int i = 0; i < 3; ++i)
+        state.SiteTable.At(i).setId("id" + std::to_string(i));
+    TDataOperation op(state);
+    const std::string before = ReadBytes(state.DataFilePath);
+    const struct {
+        int index;
+        const char* url;
+    } refused[] = {{1, "dup"}, {0, "other"}, {-1, "dup"}, {3, "dup"}, {2, "du"}};
+    for (const auto& c : refused) {
+        EXPECT_FALSE(op.DeleteSiteAt(c.index, c.url)) << c.index << " " << c.url;
+        EXPECT_EQ(Ids(), (std::vector<std::string>{"id0", "id1", "id2"})) << c.index << " " << c.url;
+    }
+    EXPECT_EQ(ReadBytes(state.DataFilePath), before) << "nothing written for a refused position";
+
+    SaveReport report;
+    ASSERT_TRUE(op.DeleteSiteAt(2, "dup", &report));
+    EXPECT_EQ(report.result, FileOk);
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"id0", "id1"}));
+    LoginState reread;
+    RecFileHeader header{};
+    ASSERT_TRUE(TDataOperation(reread).LoadData(state.DataFilePath, "master", header));
+    ASSERT_EQ(reread.SiteTable.Count(), 2);
+    EXPECT_EQ(reread.SiteTable.At(0).id(), "id0");
+    EXPECT_EQ(reread.SiteTable.At(1).id(), "id1");
+
+    // The save fails: the record is back at its position, as the file still holds it.
+    std::filesystem::remove(state.DataFilePath);
+    EXPECT_FALSE(op.DeleteSiteAt(0, "dup", &report));
+    EXPECT_NE(report.result, FileOk);
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"id0", "id1"}));
+}
+
 TEST_F(SiteTableTest, SortIsByteWiseAndUnstableLikeAnExchangeSort) {
     Add("b", "B");
     state.SiteTable.At(0).setId("first");

@@ -48,6 +48,7 @@ const MessageKey kMessageKeys[] = {
     {"FVorkey", "pmnSiteInfo~Hint", ""},
     {"FVorkey", "BrowserConnected", ""},
     {"FVorkey", "BrowserNotConnected", ""},
+    {"FVorkey", "msgErrorBadUrl", "s"}, // the address
 
     {"FPassword", "msgErrorPwd", ""},
     {"FPassword", "msgErrorWrongPwd", ""},

@@ -56,8 +56,7 @@ using DialogAnswer = std::function<int(QDialog&)>;
 struct SeamLog {
     std::deque<DialogAnswer> answers; // one per modal dialog, front first; none left answers Rejected
     std::vector<std::string> dialogs; // object names of the dialogs run, in order
-    std::vector<QString> urls;        // opened with the default handler
-    std::vector<std::string> browsed; // opened in the web browser
+    std::vector<std::string> browsed; // pages opened, as encoded URLs
     std::vector<std::string> dragged; // texts dragged out, as code-page bytes
     bool trayShown = false;
     bool trayAvailable = true;
@@ -78,8 +77,9 @@ public:
         log_.answers.pop_front();
         return answer(dialog);
     }
-    void OpenUrl(const QUrl& url) override { log_.urls.push_back(url.toString()); }
-    void OpenInBrowser(const std::string& address) override { log_.browsed.push_back(address); }
+    void OpenPage(const QUrl& page) override {
+        log_.browsed.push_back(page.toString(QUrl::FullyEncoded).toStdString());
+    }
     bool TrayAvailable() const override { return log_.trayAvailable; }
     std::unique_ptr<TrayIconHost> CreateTrayIcon() override { return std::make_unique<FakeTray>(&log_.trayShown); }
     void DragText(QWidget*, const std::string& bytes) override { log_.dragged.push_back(bytes); }

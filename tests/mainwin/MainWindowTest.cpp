@@ -246,10 +246,10 @@ TEST_P(MainWinPanel, ShowsTheSiteThatMatchesTheAddress) {
     // Adding is wanted with or without a site, changing and deleting only for a found one.
     EXPECT_TRUE(w.SiteAddWanted());
     EXPECT_EQ(w.SiteModifyDeleteWanted(), c.found);
-    // The site editor's actions follow; deleting stays disabled until the deletion is part of the program.
+    // The site actions follow the panel.
     EXPECT_TRUE(w.ActionSiteAdd->isEnabled());
     EXPECT_EQ(w.ActionSiteModi->isEnabled(), c.found);
-    EXPECT_FALSE(w.ActionSiteDel->isEnabled());
+    EXPECT_EQ(w.ActionSiteDel->isEnabled(), c.found);
     w.eCurURL->setText(QStringLiteral("http://nowhere.example/"));
     EXPECT_TRUE(w.SiteAddWanted());
     EXPECT_FALSE(w.SiteModifyDeleteWanted());
@@ -494,11 +494,14 @@ TEST_F(MainWinTest, HelpAndTheMakersPagesOpenWhereTheyBelong) {
     w.mnHomePageClick();
     w.mnNoticeClick();
     w.mnCommentClick();
-    EXPECT_EQ(log.urls, (std::vector<QString>{
-                            QUrl::fromLocalFile(QString::fromStdString(Home() + "vorkey_help.html")).toString(),
-                            QStringLiteral("http://www.vorkey.example/support/write.asp?table=vorkey")}));
-    EXPECT_EQ(log.browsed, (std::vector<std::string>{"http://www.vorkey.example/",
-                                                     "http://www.vorkey.example/news/list.asp?table=vorkey_news"}));
+    EXPECT_EQ(log.browsed,
+              (std::vector<std::string>{QUrl::fromLocalFile(QString::fromStdString(Home() + "vorkey_help.html"))
+                                            .toString(QUrl::FullyEncoded)
+                                            .toStdString(),
+                                        "http://www.vorkey.example/",
+                                        "http://www.vorkey.example/news/list.asp?table=vorkey_news",
+                                        "http://www.vorkey.example/support/write.asp?table=vorkey"}));
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(w.mnNotice->isVisible());
 }
 
