@@ -72,6 +72,7 @@ void TFVorkey::EditSite(int mode) {
                 editor.SetEditBytes(*editor.eDescription, FBrowser->GetBrowserTitle(FBrowser->CurrentBrowser));
         } else {
             // The site as the panel shows it, in the stored bytes.
+            editor.EditPosition = sitePos_; // of two sites with one address, the one shown
             editor.SetEditBytes(*editor.eUrl, eUrlHint_);
             editor.SetEditBytes(*editor.eId, siteId_);
             editor.SetEditBytes(*editor.ePwd, sitePwd_);

@@ -1,6 +1,7 @@
 // The site menu: its items, the address of the highlighted one beside the cursor, and choosing a site,
 // which loads it into the panel whatever the address box says.
 #include "MainWinFixture.h"
+#include "uListItem.h"
 
 #include "uTextFit.h"
 
@@ -278,6 +279,26 @@ TEST_F(SiteMenu, OfTwoSitesWithOneAddressEachItemLoadsItsOwn) {
     EXPECT_EQ(PanelId(w), "second");
     EXPECT_EQ(FromQString(w.sBtnSelSite->toolTip()), "Second account");
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SiteMenu, ModifyChangesTheSiteChosenAmongSitesWithOneAddress) {
+    const SiteSpec first{"SHARED.EXAMPLE", "first", "one", "First account"};
+    const SiteSpec second{"SHARED.EXAMPLE", "second", "two", "Second account"};
+    TFVorkey& w = StartWith({first, second});
+    w.eCurURL->setText(QStringLiteral("http://nowhere.example/"));
+    OpenMenu(w)[1]->trigger();
+    ASSERT_EQ(PanelId(w), "second");
+
+    log.answers.push_back([](QDialog& dialog) {
+        auto& editor = dynamic_cast<TFListItem&>(dialog);
+        editor.show();
+        editor.ePwd->setText(QStringLiteral("changed"));
+        editor.btnOkayClick();
+        return editor.result();
+    });
+    w.ActionSiteModi->trigger();
+    EXPECT_EQ(state.SiteTable.At(0).pwd(), "one");
+    EXPECT_EQ(state.SiteTable.At(1).pwd(), "changed");
 }
 
 } // namespace
