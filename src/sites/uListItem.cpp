@@ -395,21 +395,5 @@ bool TFListItem::FormKeyDown(QWidget* control, int key) {
         BtnCancel->click();
         return true;
     }
-    if (!IsEnterKey(key))
-        return false;
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
-        button->click();
-        return true;
-    }
-    if (control == eUrl)
-        eId->setFocus();
-    else if (control == eId)
-        ePwd->setFocus();
-    else if (control == ePwd)
-        eDescription->setFocus();
-    else if (control == eDescription)
-        btnOkay->click();
-    else
-        return false;
-    return true;
+    return MoveOnEnter(control, key, {eUrl, eId, ePwd, eDescription}, btnOkay);
 }

@@ -141,15 +141,6 @@ bool TFCngPwd::FormKeyDown(QWidget* control, int key) {
     }
     if (!IsEnterKey(key))
         return false;
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
-        button->click();
-        return true;
-    }
-    if (control == ePwd)
-        eCng->setFocus();
-    else if (control == eCng)
-        eRe->setFocus();
-    else if (control == eRe)
-        btnOkay->click();
+    MoveOnEnter(control, key, {ePwd, eCng, eRe}, btnOkay);
     return true;
 }

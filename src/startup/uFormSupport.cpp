@@ -93,6 +93,25 @@ void CentreOnScreen(QWidget* window) {
 
 bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
+bool MoveOnEnter(QWidget* control, int key, std::initializer_list<QWidget*> chain, QAbstractButton* ok) {
+    if (!IsEnterKey(key))
+        return false;
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        button->click();
+        return true;
+    }
+    for (auto it = chain.begin(); it != chain.end(); ++it) {
+        if (*it != control)
+            continue;
+        if (std::next(it) == chain.end())
+            ok->click();
+        else
+            (*std::next(it))->setFocus();
+        return true;
+    }
+    return false;
+}
+
 void TKeyPreviewDialog::PreviewKeysOf(std::initializer_list<QWidget*> controls) {
     for (QWidget* control : controls)
         control->installEventFilter(this);

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -51,6 +52,10 @@ void CentreOnScreen(QWidget* window);
 
 // True for the Enter keys (main keyboard and keypad).
 bool IsEnterKey(int key);
+
+// The dialogs' Enter key: on a button it clicks that button; in one of the edits of `chain` it moves to
+// the next, and in the last one it clicks `ok`. True when the key was used so.
+bool MoveOnEnter(QWidget* control, int key, std::initializer_list<QWidget*> chain, QAbstractButton* ok);
 
 // A start-up dialog whose form sees every key before its controls (key preview) and that opens centred
 // on the desktop.

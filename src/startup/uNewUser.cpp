@@ -241,17 +241,6 @@ bool TFNewUser::FormKeyDown(QWidget* control, int key) {
     }
     if (!IsEnterKey(key))
         return false;
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
-        button->click();
-        return true;
-    }
-    if (control == eUserId)
-        eUserName->setFocus();
-    else if (control == eUserName)
-        eUserPwd->setFocus();
-    else if (control == eUserPwd)
-        eUserRepwd->setFocus();
-    else if (control == eUserRepwd)
-        btnOkay->click();
+    MoveOnEnter(control, key, {eUserId, eUserName, eUserPwd, eUserRepwd}, btnOkay);
     return true;
 }
