@@ -94,6 +94,8 @@ public:
     // Add the current page as a site, modify the shown site (the site editor in mode 1 or 2).
     void ActionSiteAddExecute();
     void ActionSiteModiExecute();
+    // The site list, when none is open; the panel is refreshed after it closes.
+    void ActionSiteListExecute();
     // After a login while the window runs: follow the browsers or leave them as the user's mode says.
     void FollowBrowserMode();
     // The notification area.

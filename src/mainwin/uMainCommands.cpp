@@ -76,9 +76,9 @@ void TFVorkey::BuildActions() {
     ActionExit->setObjectName(QStringLiteral("ActionExit"));
     ActionManual->setObjectName(QStringLiteral("ActionManual"));
     ActionLock->setObjectName(QStringLiteral("ActionLock"));
-    // The site list comes with its own dialog.
-    for (QAction* site : {ActionSiteList, ActionSiteAdd, ActionSiteModi, ActionSiteDel})
+    for (QAction* site : {ActionSiteAdd, ActionSiteModi, ActionSiteDel})
         site->setEnabled(false);
+    connect(ActionSiteList, &QAction::triggered, this, &TFVorkey::ActionSiteListExecute);
     connect(ActionSiteAdd, &QAction::triggered, this, &TFVorkey::ActionSiteAddExecute);
     connect(ActionSiteModi, &QAction::triggered, this, &TFVorkey::ActionSiteModiExecute);
     connect(ActionSiteDel, &QAction::triggered, this, &TFVorkey::ActionSiteDelExecute);

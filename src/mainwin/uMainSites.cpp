@@ -1,10 +1,12 @@
 // The main window and the site dialogs: what the site editor and the site list reach of the window,
-// adding the current page and modifying the shown site with the site editor, and confirming a login
-// that the browser tracker captured.
+// adding the current page and modifying the shown site with the site editor, the site list, and
+// confirming a login that the browser tracker captured.
 #include "uMain.h"
 
 #include "uForeground.h"
+#include "uList.h"
 #include "uListItem.h"
+#include "uPageAddress.h"
 #include "uPassword.h"
 #include "uSecretMemory.h"
 
@@ -32,6 +34,8 @@ public:
         if (w_.FBrowser && w_.state_.LoggedIn())
             w_.FBrowser->ScanBrowser(w_.FBrowser->CurrentBrowser, smDetect);
     }
+
+    void OpenSite(const std::string& url) override { w_.OpenPage(StoredSiteAddress(url), url); }
 
 private:
     TFVorkey& w_;
@@ -83,6 +87,18 @@ void TFVorkey::EditSite(int mode) {
     }
     if (result == QDialog::Accepted)
         StartMsgTimer(false);
+    UpdateSiteInfo();
+}
+
+// ---- The site list ----
+
+void TFVorkey::ActionSiteListExecute() {
+    if (!state_.LoggedIn() || locked_ || (siteHost_ && siteHost_->OpenList() != nullptr))
+        return;
+    {
+        TFList list(state_, SiteHost(), this);
+        RunDialog(list);
+    }
     UpdateSiteInfo();
 }
 

@@ -98,6 +98,8 @@ const MessageKey kMessageKeys[] = {
     {"FList", "msgQtionDel", "s"},      // the row's URL
     {"FList", "msgQtionDelDupli", "d"}, // the number of selected rows
     {"FList", "msgErrorToSave", ""},
+    {"FList", "msgErrorFileChanged", ""},
+    {"FList", "msgErrorFileReadOnly", ""},
 
     {"FListItem", "formTitleAdd", ""},
     {"FListItem", "formTitleModi", ""},

@@ -40,6 +40,8 @@ public:
     std::function<void()> whilePromptIsUp; // runs while the prompt is up, before it answers
     int prompts = 0;
     int saved = 0;
+    std::vector<std::string> opened; // the addresses of the sites opened
+    std::function<int(QDialog&)> runModal; // runs a dialog the list opens; none: cancelled
 
     bool PasswordsHidden() const override { return hidden; }
     bool AskMasterPassword(QWidget*) override {
@@ -52,8 +54,9 @@ public:
         promptAnswers.pop_front();
         return answer;
     }
-    int RunModal(QDialog&) override { return QDialog::Rejected; }
+    int RunModal(QDialog& dialog) override { return runModal ? runModal(dialog) : QDialog::Rejected; }
     void SitesSaved() override { ++saved; }
+    void OpenSite(const std::string& url) override { opened.push_back(url); }
 };
 
 // A message recorder that runs `whileUp` (once) while the next box is up, before it answers.
