@@ -65,6 +65,9 @@ TFVorkey::~TFVorkey() {
     // The browser connections close with the seams, after this window is gone.
     seams_->onBrowserConnectionsChanged = nullptr;
     FormDestroy();
+    // The language file's name lives in the login state, which may go before the texts are asked for
+    // again.
+    BindLanguageName(nullptr);
 }
 
 // ---- MainWindowLink ----------------------------------------------------------------------------

@@ -123,10 +123,16 @@ TEST_F(SiteMenu, ItListsEveryStoredSiteInTableOrderWithCaptionsFittedToTheWindow
 TEST_F(SiteMenu, TheHighlightedItemsFullAddressShowsBesideTheCursorUntilTheTimerEndsIt) {
     const std::string longUrl = "http://long.example/" + std::string(300, 'p');
     TFVorkey& w = StartWith({Mail, {longUrl, "l", "", "Long"}, {"<b>bold</b>", "m", "", "Markup"}});
-    const QList<QAction*> items = OpenMenu(w);
-    ASSERT_EQ(items.size(), 3);
+    QStringList built;
+    for (const QAction* item : OpenMenu(w))
+        built << item->text();
+    ASSERT_EQ(built.size(), 3);
+    // Every opening builds the items anew (the earlier ones are gone): the same sites in the same order.
     w.pmSiteList->popup(w.sBtnSelSite->mapToGlobal(QPoint(0, w.sBtnSelSite->height())));
-    ASSERT_EQ(w.pmSiteList->actions(), items) << "the same items while the table stays";
+    const QList<QAction*> items = w.pmSiteList->actions();
+    ASSERT_EQ(items.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(items[i]->text(), built[i]) << i;
 
     EXPECT_EQ(w.MenuHintWindow, nullptr);
     EXPECT_FALSE(w.TimerMenuHint->isActive());
