@@ -319,18 +319,7 @@ void TFList::ListViewDblClick() {
 }
 
 void TFList::cbMaskingClick() {
-    if (cbMasking->isChecked()) {
-        ePwd->setEchoMode(QLineEdit::Password);
-        return;
-    }
-    // Shown in clear only after the master password; a log-out while the prompt was up keeps it hidden.
-    const bool right = host_.AskMasterPassword(this);
-    if (right && OwnerLoggedIn()) {
-        ePwd->setEchoMode(QLineEdit::Normal);
-    } else {
-        cbMasking->setChecked(true);
-        ePwd->setEchoMode(QLineEdit::Password);
-    }
+    FollowMaskingBox(host_, this, *cbMasking, *ePwd, [this] { return OwnerLoggedIn(); });
 }
 
 void TFList::btnOkayClick() {

@@ -8,9 +8,12 @@
 // logged in.
 #pragma once
 
+#include <functional>
 #include <string>
 
+class QCheckBox;
 class QDialog;
+class QLineEdit;
 class QWidget;
 class TFList;
 class TFListItem;
@@ -49,3 +52,9 @@ private:
     TFListItem* editor_ = nullptr;
     TFList* list_ = nullptr;
 };
+
+// A site dialog's masking box was clicked: checked hides the password at once; unchecked shows it
+// only after the master password, and only while `stillOwner` holds (a log-out while the prompt was up
+// keeps it hidden).
+void FollowMaskingBox(SiteDialogHost& host, QWidget* dialog, QCheckBox& box, QLineEdit& password,
+                      const std::function<bool()>& stillOwner);
