@@ -129,7 +129,9 @@ class TTableSave {
 public:
     TTableSave(LoginState& state, SiteTableList sites, const RecFileHeader& header);
 
-    bool Begin();
+    // `held`: the user's data file as it was read, still open and locked (ReadDataFile's `keep`); its
+    // lock is kept to the end of the save.
+    bool Begin(TFileOperation* held = nullptr);
     bool AtEnd() const { return writer_.AtEnd(); }
     // Writes the next record.
     bool Step();
@@ -137,7 +139,7 @@ public:
     int RecordsWritten() const { return writer_.RecordsWritten(); }
     bool Finish();
     // Begin, every Step and Finish in one call.
-    bool Run();
+    bool Run(TFileOperation* held = nullptr);
     const SaveReport& Report() const { return writer_.Report(); }
     const SiteTableList& Sites() const { return sites_; }
 
