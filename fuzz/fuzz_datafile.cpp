@@ -1,5 +1,5 @@
-// Arbitrary bytes as a data file, read with a fixed password: a clear result, never a crash, and a
-// failed read leaves the table as it was.
+// Arbitrary bytes as a data file, read with a fixed password by the login's load and by the checked
+// read of an import: a clear result, never a crash, and a failed read leaves the table as it was.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +9,7 @@
 
 #include "FuzzTempFolder.h"
 #include "uDataOperation.h"
+#include "uSiteTransfer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = FuzzTempFolder() + "file.pwd";
@@ -29,6 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     // A negative record count reads as no records.
     if (report.result == LoadOk && sites.Count() != 1 + std::max(header.RecordCount, 0) - report.skipped)
+        __builtin_trap();
+    // The checked read of an import or merge takes the whole file or nothing, and a file it takes holds
+    // exactly the header's count of records.
+    SiteTableList foreign;
+    foreign.Append(NewSite());
+    RecFileHeader foreignHeader{};
+    const TransferResult transfer = ReadSiteFile(path, "password", foreignHeader, foreign);
+    if (transfer != TransferOk && foreign.Count() != 1)
+        __builtin_trap();
+    if (transfer == TransferOk && foreign.Count() != 1 + foreignHeader.RecordCount)
+        __builtin_trap();
+    if (transfer == TransferOk && (report.result != LoadOk || report.skipped != 0))
         __builtin_trap();
     RecFileHeader check{};
     (void)ReadHeaderBlock(path, "password", check);
