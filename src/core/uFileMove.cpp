@@ -40,13 +40,19 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-MoveReport Failed(MoveResult result, int error, bool copied = false) { return {result, error, copied}; }
+MoveReport Failed(MoveResult result, int error, bool copied = false) {
+    return {result, error, copied};
+}
 
 // Errors that say the file system cannot rename without replacing, rather than that this move may not.
-bool NoReplaceUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+bool NoReplaceUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
 
 // Errors that say the file system has no hard links.
-bool LinksUnsupported(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS; }
+bool LinksUnsupported(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
 
 // Gives `from` the name `to` as well, only while nothing has that name: a hard link, else (on file
 // systems without hard links) a rename that does not replace. 0, or the error number.
@@ -183,7 +189,9 @@ MoveReport CopyNoReplace(int source, const std::string& from, const std::string&
 
 } // namespace
 
-void UseRenameNoReplace(bool use) { gRenameNoReplace = use; }
+void UseRenameNoReplace(bool use) {
+    gRenameNoReplace = use;
+}
 
 MoveReport MoveFileNoReplace(const std::string& from, const std::string& to, FileIdentity* found, FileIdentity* moved) {
     // The target is looked at first: a file there ends the move before the source is even locked.

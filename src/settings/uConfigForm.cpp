@@ -32,7 +32,9 @@ constexpr int DesignedHeight = 454;
 constexpr int Indent = 18; // of the controls that belong to the radio button above them
 
 // A design-time text (UTF-8 in the source) as code-page bytes.
-std::string DesignBytes(const char* utf8) { return FromQString(Designed(utf8)); }
+std::string DesignBytes(const char* utf8) {
+    return FromQString(Designed(utf8));
+}
 
 // A looked-up text as a tool tip shows it: lines separated by "\n".
 QString HintText(const std::string& bytes) {
@@ -41,17 +43,23 @@ QString HintText(const std::string& bytes) {
     return text;
 }
 
-QString FolderText(const std::string& folder) { return QFile::decodeName(QByteArray::fromStdString(folder)); }
+QString FolderText(const std::string& folder) {
+    return QFile::decodeName(QByteArray::fromStdString(folder));
+}
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The spin box's background: the window background while it takes input, the button face while not.
 void ColourCountBox(QSpinBox* box, bool enabled) {
     QPalette palette = box->palette();
     const QPalette standard = box->style()->standardPalette();
-    const QColor colour = enabled ? standard.color(QPalette::Active, QPalette::Base)
-                                  : standard.color(QPalette::Active, QPalette::Button);
+    const QColor colour =
+        enabled ? standard.color(QPalette::Active, QPalette::Base) : standard.color(QPalette::Active, QPalette::Button);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::Base, colour);
     box->setPalette(palette);
@@ -63,9 +71,8 @@ bool HasUrlScheme(std::string_view address) {
     const std::size_t end = address.find("://");
     if (end == std::string_view::npos || end == 0 || !IsAsciiLetter(address[0]))
         return false;
-    return std::all_of(address.begin() + 1, address.begin() + static_cast<std::ptrdiff_t>(end), [](char c) {
-        return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.';
-    });
+    return std::all_of(address.begin() + 1, address.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](char c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '+' || c == '-' || c == '.'; });
 }
 
 std::string CompleteDefaultUrl(std::string_view typed) {
@@ -386,9 +393,9 @@ void TFConfig::rbManualClick() {
 void TFConfig::btnOpenFolderClick() {
     if (!StillOwner())
         return;
-    const std::optional<std::string> chosen =
-        host_.ChooseFolder(this, GetMessageTextOr(Section, "SelectFolder", DesignBytes("데이터 파일을 둘 폴더를 선택해 주십시오.")),
-                           saveFolder_);
+    const std::optional<std::string> chosen = host_.ChooseFolder(
+        this, GetMessageTextOr(Section, "SelectFolder", DesignBytes("데이터 파일을 둘 폴더를 선택해 주십시오.")),
+        saveFolder_);
     // The chooser runs events: the user may be gone now.
     if (!StillOwner())
         return;
@@ -494,7 +501,9 @@ void TFConfig::btnOkayClick() {
     host_.SetLoginStatus(LoginStatusText(state_, Section, "StatusInfo"));
 }
 
-void TFConfig::btnCancelClick() { reject(); }
+void TFConfig::btnCancelClick() {
+    reject();
+}
 
 bool TFConfig::FormKeyDown(QWidget* control, int key) {
     if (key == Qt::Key_Escape) {

@@ -128,8 +128,7 @@ protected:
 
     // Registers `id` with a data file of one site in the program's data folder, the settings `adjust`
     // gives, and logs `state` in as that user.
-    void LogIn(const std::string& id, const std::string& password,
-               const std::function<void(RecConfig&)>& adjust = {}) {
+    void LogIn(const std::string& id, const std::string& password, const std::function<void(RecConfig&)>& adjust = {}) {
         MakeUser(id, password, adjust);
         state.UserInfo = {password, id};
         TConfig config(state);

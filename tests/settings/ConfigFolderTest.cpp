@@ -79,7 +79,9 @@ struct FolderCase {
     bool acrossFileSystems;
 };
 
-void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConfigFolderMove : public ConfigFolder, public ::testing::WithParamInterface<FolderCase> {};
 

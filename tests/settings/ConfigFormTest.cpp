@@ -17,7 +17,9 @@
 
 namespace {
 
-std::string Text(const QLineEdit* edit) { return FromQString(edit->text()); }
+std::string Text(const QLineEdit* edit) {
+    return FromQString(edit->text());
+}
 
 // ---- Creation ----------------------------------------------------------------------------------------
 
@@ -29,7 +31,9 @@ struct FillCase {
     bool autoLogin, autoStart;
 };
 
-void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FillCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConfigFill : public ConfigTest, public ::testing::WithParamInterface<FillCase> {};
 
@@ -238,7 +242,9 @@ struct OkCase {
     bool turnOn; // every switch on (from all off), or off (from all on)
 };
 
-void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConfigOk : public ConfigTest, public ::testing::WithParamInterface<OkCase> {};
 
@@ -330,7 +336,9 @@ struct CancelCase {
     std::function<void(TFConfig&)> close;
 };
 
-void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CancelCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ConfigCancel : public ConfigTest, public ::testing::WithParamInterface<CancelCase> {};
 
@@ -367,12 +375,12 @@ TEST_P(ConfigCancel, NothingChanges) {
     EXPECT_TRUE(Shown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ConfigCancel,
-    ::testing::Values(CancelCase{"CancelButton", [](TFConfig& d) { d.btnCancel->click(); }},
-                      CancelCase{"EscapeInAnEdit", [](TFConfig& d) { PressKey(d.eDefaultUrl, Qt::Key_Escape); }},
-                      CancelCase{"TitleBarClose", [](TFConfig& d) { d.close(); }}),
-    [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigCancel,
+                         ::testing::Values(CancelCase{"CancelButton", [](TFConfig& d) { d.btnCancel->click(); }},
+                                           CancelCase{"EscapeInAnEdit",
+                                                      [](TFConfig& d) { PressKey(d.eDefaultUrl, Qt::Key_Escape); }},
+                                           CancelCase{"TitleBarClose", [](TFConfig& d) { d.close(); }}),
+                         [](const ::testing::TestParamInfo<CancelCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigTest, TheFolderChooserAsksWithItsCaptionAndACancelKeepsTheFolder) {
     LogIn("kim", "pw");
@@ -412,13 +420,13 @@ TEST(DefaultUrl, OnlyAnAddressWithoutSchemeGetsHttpInFront) {
         const char* typed;
         std::string stored;
     };
-    for (const Case& c : {Case{"", std::string(DefaultHomePage)}, Case{"  ", std::string(DefaultHomePage)},
-                          Case{"www.x.com", "http://www.x.com"}, Case{"https://x.com", "https://x.com"},
-                          Case{"http://x.com", "http://x.com"}, Case{"HTTP://x.com", "HTTP://x.com"},
-                          Case{"ftp://x", "ftp://x"}, Case{"svn+ssh://host/repo", "svn+ssh://host/repo"},
-                          Case{"localhost:8080", "http://localhost:8080"}, Case{" x.com/a ", "http://x.com/a"},
-                          Case{"x.com/?next=https://y", "http://x.com/?next=https://y"},
-                          Case{"1http://x", "http://1http://x"}, Case{"://x", "http://://x"}})
+    for (const Case& c :
+         {Case{"", std::string(DefaultHomePage)}, Case{"  ", std::string(DefaultHomePage)},
+          Case{"www.x.com", "http://www.x.com"}, Case{"https://x.com", "https://x.com"},
+          Case{"http://x.com", "http://x.com"}, Case{"HTTP://x.com", "HTTP://x.com"}, Case{"ftp://x", "ftp://x"},
+          Case{"svn+ssh://host/repo", "svn+ssh://host/repo"}, Case{"localhost:8080", "http://localhost:8080"},
+          Case{" x.com/a ", "http://x.com/a"}, Case{"x.com/?next=https://y", "http://x.com/?next=https://y"},
+          Case{"1http://x", "http://1http://x"}, Case{"://x", "http://://x"}})
         EXPECT_EQ(CompleteDefaultUrl(c.typed), c.stored) << '"' << c.typed << '"';
 }
 

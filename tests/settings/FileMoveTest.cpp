@@ -33,7 +33,9 @@ struct MoveCase {
     MoveResult result;
 };
 
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileMove : public ::testing::TestWithParam<MoveCase> {
 protected:

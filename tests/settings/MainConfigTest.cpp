@@ -22,7 +22,9 @@ namespace {
 
 const SiteSpec Mail{"http://mail.example/login", "ann", "s3cret", "Mail"};
 
-MemoryDocumentPtr Page(const std::string& url) { return MakeDocument(url, "A page", {}); }
+MemoryDocumentPtr Page(const std::string& url) {
+    return MakeDocument(url, "A page", {});
+}
 
 // Answers the settings dialog: acts on it as a user would, then answers its result.
 DialogAnswer ConfigAnswer(std::function<void(TFConfig&)> act) {
@@ -75,7 +77,9 @@ struct AfterCase {
     bool onTopAfter, timerAfter;
 };
 
-void PrintTo(const AfterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AfterCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MainConfigAfter : public MainConfig, public ::testing::WithParamInterface<AfterCase> {};
 
@@ -134,7 +138,9 @@ struct PageCase {
     bool found;          // a stored site in the panel
 };
 
-void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MainConfigPage : public MainConfig, public ::testing::WithParamInterface<PageCase> {};
 
@@ -207,7 +213,9 @@ struct LogOutCase {
     std::function<void(TFVorkey&)> logOut; // with lee's login queued
 };
 
-void PrintTo(const LogOutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LogOutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MainConfigLogOut : public MainConfig, public ::testing::WithParamInterface<LogOutCase> {};
 
@@ -247,10 +255,9 @@ TEST_P(MainConfigLogOut, TheDialogClosesAsCancelAndStoresNothingForAnyone) {
     EXPECT_FALSE(w.Timer->isActive());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MainConfigLogOut,
-    ::testing::Values(LogOutCase{"IdleAutoExit", [](TFVorkey& w) { w.TimerTimer(); }},
-                      LogOutCase{"UserSwitch", [](TFVorkey& w) { w.mnOtherUserClick(); }}),
-    [](const ::testing::TestParamInfo<LogOutCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MainConfigLogOut,
+                         ::testing::Values(LogOutCase{"IdleAutoExit", [](TFVorkey& w) { w.TimerTimer(); }},
+                                           LogOutCase{"UserSwitch", [](TFVorkey& w) { w.mnOtherUserClick(); }}),
+                         [](const ::testing::TestParamInfo<LogOutCase>& info) { return std::string(info.param.name); });
 
 } // namespace
