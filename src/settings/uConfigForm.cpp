@@ -30,6 +30,7 @@ constexpr std::string_view Section = "FConfig";
 constexpr int DesignedWidth = 341;
 constexpr int DesignedHeight = 454;
 constexpr int Indent = 18; // of the controls that belong to the radio button above them
+const QMargins GroupMargins(8, 2, 8, 4);
 
 // A design-time text (UTF-8 in the source) as code-page bytes.
 std::string DesignBytes(const char* utf8) {
@@ -173,23 +174,24 @@ void TFConfig::BuildControls() {
     user->addStretch(1);
 
     auto* count = new QHBoxLayout(GroupBox);
-    count->setContentsMargins(8, 4, 8, 4);
+    count->setContentsMargins(6, 2, 6, 2);
+    count->setSpacing(4);
     count->addWidget(lbAutoExit1);
     count->addWidget(seAutoExitTime);
     count->addWidget(lbAutoExit2);
     count->addStretch(1);
-    auto* countRow = new QHBoxLayout;
-    countRow->setContentsMargins(Indent, 0, 0, 0);
-    countRow->addWidget(GroupBox);
     auto* security = new QVBoxLayout(gbSecurity);
-    security->setSpacing(4);
+    security->setContentsMargins(GroupMargins);
+    security->setSpacing(0);
     security->addWidget(cbAutoLogin);
     security->addWidget(rbAutoExitNot);
     security->addWidget(rbAutoExit);
-    security->addLayout(countRow);
+    security->addSpacing(2);
+    security->addWidget(GroupBox);
 
     auto* browser = new QGridLayout(gbBrowser);
-    browser->setVerticalSpacing(4);
+    browser->setContentsMargins(GroupMargins);
+    browser->setSpacing(0);
     browser->setColumnMinimumWidth(0, Indent);
     browser->addWidget(rbManual, 0, 0, 1, 2);
     browser->addWidget(rbAutomatic, 1, 0, 1, 2);
@@ -198,7 +200,9 @@ void TFConfig::BuildControls() {
     browser->setColumnStretch(1, 1);
 
     auto* etc = new QGridLayout(gbETC);
-    etc->setVerticalSpacing(4);
+    etc->setContentsMargins(GroupMargins);
+    etc->setHorizontalSpacing(4);
+    etc->setVerticalSpacing(2);
     etc->addWidget(lbDefaultUrl, 0, 0);
     etc->addWidget(eDefaultUrl, 0, 1, 1, 2);
     etc->addWidget(cbStayOnTop, 1, 0, 1, 3);
@@ -217,7 +221,7 @@ void TFConfig::BuildControls() {
     auto* form = new QVBoxLayout(this);
     form->setSizeConstraint(QLayout::SetNoConstraint); // the form's fixed size is FitTexts' to set
     form->setContentsMargins(8, 8, 8, 8);
-    form->setSpacing(6);
+    form->setSpacing(4);
     form->addLayout(user);
     form->addWidget(gbSecurity);
     form->addWidget(gbBrowser);
