@@ -474,9 +474,15 @@ void TFConfig::btnOkayClick() {
     c.CreateBackup = createBackup;
     c.StayOnTop = stayOnTop;
     // 7. The data file's folder: the file moves there, never over a file that is there already.
+    std::string oldFolder;
+    std::string oldFile;
     if (folder != c.SaveFolder) {
+        const std::string from = c.SaveFolder;
+        const std::string fromFile = state_.DataFilePath;
         if (MoveDataFile(state_, folder).result == MoveOk) {
             ownerFile_ = state_.DataFilePath;
+            oldFolder = from;
+            oldFile = fromFile;
         } else {
             allDone = false;
             MsgBox(Section, "msgErrorFailToCngFolder", MbIconError);
@@ -491,7 +497,21 @@ void TFConfig::btnOkayClick() {
     c.Login = login;
     c.AutoFill = autoFill;
     // 10.
-    allDone = config.SaveConfig(c) && allDone;
+    const std::string movedFile = state_.DataFilePath;
+    if (!config.SaveConfig(c)) {
+        allDone = false;
+        // The settings file still names the old folder, where the next start looks for the data file: the
+        // file goes back there. The user may be gone after the failure's message: then only the file
+        // moves, and the login state (someone else's now) stays as it is.
+        if (!oldFolder.empty()) {
+            if (OwnerLoggedIn()) {
+                if (MoveDataFile(state_, oldFolder).result == MoveOk)
+                    ownerFile_ = state_.DataFilePath;
+            } else {
+                MoveFileNoReplace(movedFile, oldFile);
+            }
+        }
+    }
     if (!StillOwner())
         return;
     // 11. Success is said only when everything was stored; each failure has said so already.

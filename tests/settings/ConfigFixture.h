@@ -161,6 +161,16 @@ protected:
         ASSERT_TRUE(config.SaveConfig(s.Config));
     }
 
+    // Logs `state` in as another user, as the login dialog does after an auto-exit.
+    void SwitchUser(const std::string& id, const std::string& password) {
+        state.UserInfo = {password, id};
+        state.Config = RecConfig{};
+        TConfig(state).LoadConfig(state.Config);
+        state.DataFilePath = state.MakeDataFilePath();
+        ClearSiteTable(state);
+        TDataOperation(state).LoadData(state.DataFilePath, password, state.FileHeader);
+    }
+
     // The settings a fresh state reads for `id`.
     RecConfig StoredConfig(const std::string& id) {
         LoginState s;

@@ -73,6 +73,44 @@ TEST_F(ConfigFolder, AFolderHoldingAFileOfThatNameIsRefusedAndTheOldFolderStays)
     EXPECT_EQ(ReadBytes(other.File("kim.pwd")), "another kim's file");
 }
 
+TEST_F(ConfigFolder, WhenTheSettingsCannotBeSavedTheFileGoesBackWhereTheSettingsSayItIs) {
+    TempDir other;
+    auto dialog = Open();
+    host.folders.push_back(other.Path().string());
+    dialog->btnOpenFolderClick();
+    std::filesystem::remove(Home() + "Vorkey.ini");
+    dialog->btnOkayClick();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"TConfig/msgErrorFailToLoad/16"});
+    EXPECT_EQ(state.DataFilePath, UserData() + "kim.pwd");
+    EXPECT_EQ(state.Config.SaveFolder, UserData());
+    EXPECT_TRUE(FileNames(other.Path()).empty());
+    EXPECT_TRUE(AddSiteAndSave("http://later.example/"));
+    EXPECT_EQ(StoredUrls(UserData() + "kim.pwd"),
+              (std::vector<std::string>{"http://mail.example/login", "http://later.example/"}));
+}
+
+TEST_F(ConfigFolder, AfterALogOutUnderThatFailureOnlyTheFileGoesBack) {
+    MakeUser("lee", "pw-lee");
+    TempDir other;
+    auto dialog = Open();
+    host.folders.push_back(other.Path().string());
+    dialog->btnOpenFolderClick();
+    const std::string settings = ReadBytes(Home() + "Vorkey.ini");
+    std::filesystem::remove(Home() + "Vorkey.ini");
+    messages.whileUp = [&] {
+        WriteBytes(Home() + "Vorkey.ini", settings);
+        host.CloseConfigDialog();
+        SwitchUser("lee", "pw-lee");
+    };
+    dialog->btnOkayClick();
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_TRUE(std::filesystem::exists(UserData() + "kim.pwd"));
+    EXPECT_TRUE(FileNames(other.Path()).empty());
+    EXPECT_EQ(state.DataFilePath, UserData() + "lee.pwd");
+    EXPECT_EQ(state.Config.SaveFolder, UserData());
+    EXPECT_TRUE(host.status.empty());
+}
+
 // A folder on this file system, or on the shared-memory one.
 struct FolderCase {
     const char* name;

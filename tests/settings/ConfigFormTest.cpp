@@ -444,16 +444,6 @@ TEST_F(ConfigTest, OkStoresAnAddressWithItsSchemeAsTyped) {
 
 // ---- A user who is gone ------------------------------------------------------------------------------
 
-// Logs `state` in as another user, as the login dialog does after an auto-exit.
-void SwitchUser(LoginState& state, const std::string& id, const std::string& password) {
-    state.UserInfo = {password, id};
-    state.Config = RecConfig{};
-    TConfig(state).LoadConfig(state.Config);
-    state.DataFilePath = state.MakeDataFilePath();
-    ClearSiteTable(state);
-    TDataOperation(state).LoadData(state.DataFilePath, password, state.FileHeader);
-}
-
 TEST_F(ConfigTest, ALogOutUnderTheFolderChooserClosesTheDialogAndNothingIsStored) {
     MakeUser("lee", "pw-lee");
     LogIn("kim", "pw");
@@ -466,7 +456,7 @@ TEST_F(ConfigTest, ALogOutUnderTheFolderChooserClosesTheDialogAndNothingIsStored
     host.folders.push_back(other.Path().string());
     host.whileChooserUp = [&] {
         host.CloseConfigDialog();
-        SwitchUser(state, "lee", "pw-lee");
+        SwitchUser("lee", "pw-lee");
     };
     dialog->btnOpenFolderClick();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
@@ -486,7 +476,7 @@ TEST_F(ConfigTest, AUserSwitchedUnderAnOpenDialogGetsNothingOfIt) {
     const std::string before = Written();
     dialog->eName->setText(QStringLiteral("Changed"));
     dialog->rbManual->click();
-    SwitchUser(state, "lee", "pw-lee"); // no log-out reached the dialog
+    SwitchUser("lee", "pw-lee"); // no log-out reached the dialog
     dialog->btnOkayClick();
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(Written(), before);
@@ -509,7 +499,7 @@ TEST_F(ConfigTest, ALogOutWhileAMessageOfOkIsUpEndsOk) {
     // The idle auto-exit comes while the folder's failure is shown, and lee logs in.
     messages.whileUp = [&] {
         host.CloseConfigDialog();
-        SwitchUser(state, "lee", "pw-lee");
+        SwitchUser("lee", "pw-lee");
     };
     dialog->btnOkayClick();
     EXPECT_EQ(Shown(), std::vector<std::string>{"FConfig/msgErrorFailToCngFolder/16"});
