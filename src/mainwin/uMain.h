@@ -12,10 +12,12 @@
 // mode switch), uMainSites.cpp (the site dialogs: what they reach of the window, adding and modifying a
 // site with the site editor, and captured logins), uMainNavigate.cpp (the address box, Go, opening the
 // stored site and every other page), uMainSiteMenu.cpp (the site menu: its items, their hint and
-// choosing a site), uMainSiteDelete.cpp (deleting the site of the panel).
+// choosing a site), uMainSiteDelete.cpp (deleting the site of the panel), uMainConfig.cpp (the settings
+// dialog: what it reaches of the window, and what the window applies after it).
 #pragma once
 
 #include "uBrowser.h"
+#include "uConfigDialogHost.h"
 #include "uFormTexts.h"
 #include "uGlobal.h"
 #include "uMainSeams.h"
@@ -133,6 +135,14 @@ public:
     void ActionExitExecute();
     void ActionManualExecute();
     void mnPwdCngClick();
+    // The settings dialog, when none is open; afterwards, whatever its result, the window's stay-on-top
+    // and its idle timer follow the settings.
+    void mnConfigClick();
+    // What the settings dialog reaches of this window.
+    ConfigDialogHost& ConfigHost();
+    // The address box from the page of the front browser window, which becomes current (as Reload finds
+    // it); without a browser page the address box stays as it is.
+    void ShowBrowserPage();
     void mnHideClick();
     void mnHelpClick();
     void mnHomePageClick();
@@ -296,6 +306,9 @@ private:
 
     class TrackerLink;
     class SiteLink;
+    class ConfigLink;
+    // Keeps the window above all others, or not, as StayOnTop says; it is neither moved nor hidden.
+    void ApplyStayOnTop();
     // Opens the site editor on the current page (mode 1) or the shown site (mode 2).
     void EditSite(int mode);
 
@@ -303,6 +316,7 @@ private:
     std::unique_ptr<MainSeams> seams_;
     std::unique_ptr<TrackerLink> trackerLink_;
     std::unique_ptr<SiteDialogHost> siteHost_;
+    std::unique_ptr<ConfigDialogHost> configHost_;
     std::unique_ptr<TrayIconHost> tray_;
     FormTexts texts_;
     bool trayAvailable_ = false;

@@ -131,12 +131,12 @@ void TFVorkey::BuildMenus() {
     mnHide = mnTool->addAction(ToQString(DesignText("비밀번호 숨김(&H)")));
     mmLock = mnTool->addAction(ToQString(DesignText("잠금기능 설정(&L)")));
     mmRefresh = mnTool->addAction(ToQString(DesignText("새로고침(&R)")));
-    // The file wizard and the settings dialog come with their own issues.
+    // The file wizard comes with its own issue.
     mnFileWiz->setEnabled(false);
-    mnConfig->setEnabled(false);
     mnHide->setCheckable(true);
     mnHide->setChecked(true);
     connect(mnPwdCng, &QAction::triggered, this, &TFVorkey::mnPwdCngClick);
+    connect(mnConfig, &QAction::triggered, this, &TFVorkey::mnConfigClick);
     connect(mnHide, &QAction::triggered, this, [this] {
         // The item's check mark is the handler's to change, not the menu's.
         mnHide->setChecked(!mnHide->isChecked());

@@ -38,6 +38,8 @@ void TFVorkey::LogOut() {
     // The user's open dialogs close first, as cancelled: none of them saves for whoever comes next.
     if (siteHost_)
         siteHost_->CloseSiteDialogs();
+    if (configHost_)
+        configHost_->CloseConfigDialog();
     state_.UserInfo = RecUserInfo{};
     RecConfig& c = state_.Config;
     c.AutoExit = c.CreateBackup = c.StayOnTop = c.Automatic = c.Login = c.AutoFill = false;
@@ -123,6 +125,8 @@ void TFVorkey::ActionLockExecute() {
 void TFVorkey::mnOtherUserClick() {
     if (siteHost_)
         siteHost_->CloseSiteDialogs();
+    if (configHost_)
+        configHost_->CloseConfigDialog();
     {
         TFStart dialog(state_, *this, this);
         RunDialog(dialog);
