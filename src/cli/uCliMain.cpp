@@ -96,9 +96,9 @@ Commands:
 Options of the commands that change a file:
   --backup                    (create, add, edit, rm, sort, passwd, import, merge) after saving, copy
                               the file to FILE.bak
-  --drop-skipped              (add, edit, rm, sort, passwd, merge) change the file even though some
-                              of its records do not open with the password (those records are lost);
-                              (export) export the others
+  --drop-skipped              (add, edit, rm, sort, passwd, merge, export) change or export the file
+                              even though some of its records do not open with the password (those
+                              records are lost from the file, or left out of the export)
 
 An option's value is the next argument, or follows "=" (--id=VALUE); a value that starts with "--"
 must be given with "=". "--" ends the options.
