@@ -123,7 +123,9 @@ int CheckExportTarget(CliContext& ctx, const std::string& path, const std::strin
         return Fail(ctx, ExitFailure, target + ": the folder " + folder + " does not exist; nothing was written");
     if (::lstat(target.c_str(), &st) == 0) {
         struct stat linked {};
-        if (::stat(target.c_str(), &linked) == 0 && !S_ISREG(linked.st_mode))
+        if (::stat(target.c_str(), &linked) != 0)
+            return Fail(ctx, ExitFailure, target + ": a symbolic link to nothing; nothing was written");
+        if (!S_ISREG(linked.st_mode))
             return Fail(ctx, ExitFailure, target + ": not a regular file; nothing was written");
         if (!overwrite)
             return Fail(ctx, ExitFailure,

@@ -170,11 +170,10 @@ TEST_F(CliTransferTest, ADamagedWrongOrForeignSourceLeavesTheFileAsItWas) {
         std::memcpy(bytes.data() + pos, &size, 4);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
     };
-    const auto cutTo = [](std::uintmax_t size) {
-        return [size](const std::string& path) {
-            std::filesystem::resize_file(path, size == 0 ? std::filesystem::file_size(path) - 5 : size);
-        };
+    const auto cutLastBytes = [](const std::string& path) {
+        std::filesystem::resize_file(path, std::filesystem::file_size(path) - 5);
     };
+    const auto cutInHeader = [](const std::string& path) { std::filesystem::resize_file(path, 10); };
     const struct {
         std::string what;
         Blocks blocks;
@@ -182,10 +181,10 @@ TEST_F(CliTransferTest, ADamagedWrongOrForeignSourceLeavesTheFileAsItWas) {
         int status;
         std::string message;
     } cases[] = {
-        {"count -1", {{"src", HeaderPayload(-1)}}, nullptr, 3, "damaged data file"},
+        {"count -1", {{"src", HeaderPayload(-1)}}, nullptr, 3, "the header block"},
         {"count one too large", {{"src", HeaderPayload(3)}, {"src", a}, {"src", b}}, nullptr, 3, "damaged data file"},
-        {"count far too large", {{"src", HeaderPayload(INT_MAX)}, {"src", a}}, nullptr, 3, "damaged data file"},
-        {"a block past the end", {{"src", HeaderPayload(2)}, {"src", a}, {"src", b}}, pastTheEnd, 3, "damaged"},
+        {"count far too large", {{"src", HeaderPayload(INT_MAX)}, {"src", a}}, nullptr, 3, "the header block"},
+        {"a block past the end", {{"src", HeaderPayload(2)}, {"src", a}, {"src", b}}, pastTheEnd, 3, "record block 2"},
         {"a record under another password",
          {{"src", HeaderPayload(2)}, {"src", a}, {"other", b}},
          nullptr,
@@ -196,8 +195,8 @@ TEST_F(CliTransferTest, ADamagedWrongOrForeignSourceLeavesTheFileAsItWas) {
          nullptr,
          3,
          "record block 2"},
-        {"a cut file", {{"src", HeaderPayload(2)}, {"src", a}, {"src", b}}, cutTo(0), 3, "damaged data file"},
-        {"a cut header", {{"src", HeaderPayload(2)}, {"src", a}, {"src", b}}, cutTo(10), 3, "damaged data file"},
+        {"a cut file", {{"src", HeaderPayload(2)}, {"src", a}, {"src", b}}, cutLastBytes, 3, "record block 2"},
+        {"a cut header", {{"src", HeaderPayload(2)}, {"src", a}, {"src", b}}, cutInHeader, 3, "the header block"},
         {"a wrong password", {{"other", HeaderPayload(1)}, {"other", a}}, nullptr, 1, "wrong password"},
         {"a foreign file", {{"src", Payload(foreign)}, {"src", a}}, nullptr, 2, "not a Vorkey data file"},
     };
@@ -299,6 +298,7 @@ TEST_F(CliTransferTest, ExportNeverLandsOnTheFileOrItsBackup) {
     std::filesystem::create_directory(Path("dir"));
     std::filesystem::create_symlink(file, Path("link.pwd"));
     std::filesystem::create_symlink(backup, Path("link.bak"));
+    std::filesystem::create_symlink(Path("nothing.pwd"), Path("dangling.pwd"));
     const std::string fileBefore = Bytes(file);
     const std::string backupBefore = Bytes(backup);
     const struct {
@@ -312,6 +312,7 @@ TEST_F(CliTransferTest, ExportNeverLandsOnTheFileOrItsBackup) {
         {Path("dir/../alice.pwd"), "this is " + file},
         {Path("dir/../alice.pwd.bak"), "this is the backup of " + file},
         {Path("missing/x.pwd"), "does not exist"},
+        {Path("dangling.pwd"), "a symbolic link to nothing"},
         {Path("dir"), "not a regular file"},
     };
     for (const auto& c : cases) {
@@ -337,18 +338,33 @@ TEST_F(CliTransferTest, ExportNeverLandsOnTheFileOrItsBackup) {
     EXPECT_EQ(Bytes(backup), backupBefore);
 }
 
-TEST_F(CliTransferTest, ExportRefusesAFileWithRecordsItCannotOpenUnlessTold) {
+TEST_F(CliTransferTest, RecordsTheMasterPasswordDoesNotOpen) {
     WriteBlocks(file,
                 {{"pw", HeaderPayload(2)}, {"pw", SitePayload(OwnSites[0])}, {"other", SitePayload(OwnSites[1])}});
+    const std::string before = Bytes(file);
+    MakeFile(source, "src", {{"NEW.COM", "n", "np", "", false}});
     const std::string target = Path("out.pwd");
+
+    // an export would miss them, a merge would lose them: both only when told
     CliRun run = Run({"export", file, target}, "pw\nx\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("would be missing from the export"), std::string::npos) << run.err;
     EXPECT_FALSE(Exists(target));
+    run = Run({"merge", file, source}, "pw\nsrc\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("would be lost by the change"), std::string::npos) << run.err;
+    EXPECT_EQ(Bytes(file), before);
+
     run = Run({"export", file, target, "--drop-skipped", "--json"}, "pw\nx\n");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Json(run)["skipped"].Number(), 1);
     EXPECT_EQ(RawRecords(target, "x").size(), 1u);
+
+    // an import replaces every record, those too
+    run = Run({"import", file, source, "--json"}, "pw\nsrc\n");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Json(run)["replaced"].Number(), 2);
+    EXPECT_EQ(UrlsOf(RawRecords(file, "pw")), std::vector<std::string>{"NEW.COM"});
 }
 
 TEST_F(CliTransferTest, MergeDecidesEachDuplicateAsAskedAndCounts) {
