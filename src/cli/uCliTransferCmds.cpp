@@ -2,9 +2,6 @@
 // steps, in the same order, as the desktop's data-file wizard, so that both make the same bytes from the
 // same files: a source is read whole and checked before anything is taken from it, and the new table is
 // saved by the save that follows an import or a merge.
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <ostream>

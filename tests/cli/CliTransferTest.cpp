@@ -236,6 +236,11 @@ TEST_F(CliTransferTest, AMissingOrHeldSourceIsSaidClearly) {
     EXPECT_NE(run.err.find("in use by another program"), std::string::npos) << run.err;
     EXPECT_EQ(Bytes(file), before);
 
+    run = Run({"import", file, source}, "pw\n\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vorkey-cli: the password of the source file is empty; nothing was changed\n");
+    EXPECT_EQ(Bytes(file), before);
+
     // the file's own wrong password, and at a terminal the two prompts in their order
     run = Run({"import", file, source}, "wrong\nsrc\n");
     EXPECT_EQ(run.status, 1);
