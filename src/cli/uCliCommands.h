@@ -36,3 +36,8 @@ int CmdAdd(CliContext& ctx, CliArgs args);
 int CmdEdit(CliContext& ctx, CliArgs args);
 int CmdRm(CliContext& ctx, CliArgs args);
 int CmdSort(CliContext& ctx, CliArgs args);
+
+// Sites from and to other data files: uCliTransferCmds.cpp
+int CmdImport(CliContext& ctx, CliArgs args);
+int CmdExport(CliContext& ctx, CliArgs args);
+int CmdMerge(CliContext& ctx, CliArgs args);

@@ -91,29 +91,32 @@ int WriteBackup(CliContext& ctx, const std::string& path) {
     return ExitOk;
 }
 
+int SaveFailed(CliContext& ctx, const std::string& path, const SaveReport& report) {
+    const std::string why = report.error != 0 ? std::string(" (") + std::strerror(report.error) + ")" : "";
+    std::string message;
+    switch (report.result) {
+    case FileChanged:
+        message = "another program changed the file since it was read; nothing was written";
+        break;
+    case FileBusy:
+        message = "the file is in use by another program; nothing was written";
+        break;
+    case FileReadOnly:
+        message = "the file is read-only (its owner has no write permission); nothing was written";
+        break;
+    case FileOwnerLost:
+        message = "the new file could not be given the owner of the old one" + why + "; nothing was written";
+        break;
+    default:
+        message = "the file could not be written" + why + "; it is unchanged";
+        break;
+    }
+    return Fail(ctx, ExitFailure, path + ": " + message);
+}
+
 int SaveDataFile(CliContext& ctx, OpenedFile& file, bool backup) {
     SaveReport report;
-    if (!TDataOperation(file.state).SaveData(&report, &file.held)) {
-        const std::string why = report.error != 0 ? std::string(" (") + std::strerror(report.error) + ")" : "";
-        std::string message;
-        switch (report.result) {
-        case FileChanged:
-            message = "another program changed the file since it was read; nothing was written";
-            break;
-        case FileBusy:
-            message = "the file is in use by another program; nothing was written";
-            break;
-        case FileReadOnly:
-            message = "the file is read-only (its owner has no write permission); nothing was written";
-            break;
-        case FileOwnerLost:
-            message = "the new file could not be given the owner of the old one" + why + "; nothing was written";
-            break;
-        default:
-            message = "the file could not be written" + why + "; it is unchanged";
-            break;
-        }
-        return Fail(ctx, ExitFailure, file.path() + ": " + message);
-    }
+    if (!TDataOperation(file.state).SaveData(&report, &file.held))
+        return SaveFailed(ctx, file.path(), report);
     return backup ? WriteBackup(ctx, file.path()) : ExitOk;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "uCliContext.h"
+#include "uDataOperation.h"
 #include "uFileOperation.h"
 #include "uGlobal.h"
 
@@ -56,6 +57,9 @@ int OpenDataFileForChange(CliContext& ctx, const std::string& path, std::string_
 // the lock taken when it was read; a file that another program changed since is not overwritten. With
 // `backup` the saved file is then copied to its path + ".bak" (mode 0600).
 int SaveDataFile(CliContext& ctx, OpenedFile& file, bool backup);
+
+// Writes the message for a save of the file at `path` that failed as `report` says, and answers ExitFailure.
+int SaveFailed(CliContext& ctx, const std::string& path, const SaveReport& report);
 
 // Copies the data file to its backup, path + ".bak". Answers ExitOk or writes a message.
 int WriteBackup(CliContext& ctx, const std::string& path);

@@ -16,7 +16,8 @@ struct Command {
 constexpr Command Commands[] = {
     {"domain", CmdDomain}, {"host", CmdHost},     {"create", CmdCreate}, {"show", CmdShow},
     {"check", CmdCheck},   {"lookup", CmdLookup}, {"add", CmdAdd},       {"edit", CmdEdit},
-    {"rm", CmdRm},         {"sort", CmdSort},     {"passwd", CmdPasswd},
+    {"rm", CmdRm},         {"sort", CmdSort},     {"passwd", CmdPasswd}, {"import", CmdImport},
+    {"export", CmdExport}, {"merge", CmdMerge},
 };
 
 } // namespace
@@ -57,6 +58,25 @@ Commands:
   sort FILE --by url|description
                               sort the sites byte by byte
   passwd FILE                 change the master password: current, new and repeated new password
+  import FILE SOURCE [--json]
+                              replace the sites of FILE with those of the data file SOURCE, whose
+                              header FILE takes too (FILE's master password first, then SOURCE's
+                              password); SOURCE is read whole and checked first: a damaged one
+                              (exit status 3), a foreign one (2) or a wrong password (1) leaves FILE
+                              as it was; addresses are taken as stored
+  export FILE TARGET [--overwrite] [--json]
+                              write the sites of FILE to the new data file TARGET (mode 0600) under
+                              a password of its own (asked twice at a terminal, the next line from a
+                              pipe; empty: FILE's master password); TARGET may not be FILE or its
+                              backup, an existing TARGET is replaced only with --overwrite, and its
+                              folder must exist
+  merge FILE SOURCE [--on-duplicate overwrite|keep|rename-suffix=TEXT] [--json]
+                              add the sites of SOURCE (read and checked as by import) to FILE, which
+                              takes SOURCE's header; a site whose URL FILE holds already is kept out
+                              (keep, the default), written over the stored one (overwrite), or added
+                              under the URL with TEXT behind it (TEXT2, TEXT3, ... when that is taken;
+                              kept out when none fits); reports the sites added, replaced, renamed and
+                              kept
   browser detect URL --site STORED_URL [--id ID]
                               start a browser with Vorkey's extension on a fresh temporary profile,
                               open the page and print, as JSON, what the login-form scan finds there
@@ -74,10 +94,11 @@ Commands:
   help, --help                show this text
 
 Options of the commands that change a file:
-  --backup                    (create, add, edit, rm, sort, passwd) after saving, copy the file to
-                              FILE.bak
-  --drop-skipped              (add, edit, rm, sort, passwd) change the file even though some of its
-                              records do not open with the password (those records are lost)
+  --backup                    (create, add, edit, rm, sort, passwd, import, merge) after saving, copy
+                              the file to FILE.bak
+  --drop-skipped              (add, edit, rm, sort, passwd, merge, export) change or export the file
+                              even though some of its records do not open with the password (those
+                              records are lost from the file, or left out of the export)
 
 An option's value is the next argument, or follows "=" (--id=VALUE); a value that starts with "--"
 must be given with "=". "--" ends the options.

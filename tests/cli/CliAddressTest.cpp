@@ -70,7 +70,8 @@ TEST_F(CliAddressTest, HelpGoesToStandardOutput) {
         ASSERT_NE(at, std::string::npos) << option;
         const std::size_t open = help.find('(', at), close = help.find(')', at);
         const std::string listed = help.substr(open, close - open + 1);
-        for (const std::string command : {"create", "add", "edit", "rm", "sort", "passwd"}) {
+        for (const std::string command :
+             {"create", "add", "edit", "rm", "sort", "passwd", "import", "export", "merge"}) {
             const CliRun run = Run({command, Path("none.pwd"), option});
             const bool accepted = run.err.find("unknown option") == std::string::npos;
             const bool named = listed.find(command) != std::string::npos;

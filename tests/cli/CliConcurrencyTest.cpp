@@ -85,6 +85,18 @@ TEST_F(CliConcurrencyTest, PasswdReadsAllThreePasswordsBeforeTheFile) {
     EXPECT_EQ(Urls(ReadSites(path, "new")), (std::vector<std::string>{"EXAMPLE.COM", "QUICK.COM"}));
 }
 
+TEST_F(CliConcurrencyTest, AMergeWaitingForTheSourcePasswordLosesNoOtherAdd) {
+    const std::string source = Path("source.pwd");
+    MakeFile(source, "src", {{"MERGED.COM", "m", "mp", "", false}});
+    CliRun other;
+    const CliRun merge = RunPausing({"merge", path, source}, {"pw", "src"}, 1, [&] {
+        other = Run({"add", path, "--url", "QUICK.COM"}, "pw\nquick-pw\n");
+    });
+    ASSERT_EQ(other.status, 0) << other.err;
+    ASSERT_EQ(merge.status, 0) << merge.err;
+    EXPECT_EQ(Urls(ReadSites(path, "pw")), (std::vector<std::string>{"EXAMPLE.COM", "QUICK.COM", "MERGED.COM"}));
+}
+
 TEST_F(CliConcurrencyTest, AReadOnlyFileIsNotChanged) {
     ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
     const std::string before = Bytes(path);
