@@ -209,15 +209,35 @@ bool TTableSave::Run(TFileOperation* held) {
 
 // ---- Paths -----------------------------------------------------------------------------------------
 
+namespace {
+
+// Where a path leads: its links followed one by one, also a last link that points to nothing (which
+// the file system's own resolution leaves as it is), then "." and ".." resolved.
+std::filesystem::path PlaceOf(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path path = fs::absolute(name, error);
+    for (int hops = 0; hops < 40; ++hops) {
+        const fs::path parent = fs::weakly_canonical(path.parent_path(), error);
+        if (!error)
+            path = parent / path.filename();
+        if (!fs::is_symlink(fs::symlink_status(path, error)))
+            break;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error)
+            break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    const fs::path place = fs::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : place;
+}
+
+} // namespace
+
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};
     if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     // One of them is not there (yet): compare the places the names lead to.
-    std::error_code ea, eb;
-    const std::filesystem::path pa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ea), ea);
-    const std::filesystem::path pb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, eb), eb);
-    if (ea || eb)
-        return std::filesystem::absolute(a, ea).lexically_normal() == std::filesystem::absolute(b, eb).lexically_normal();
-    return pa == pb;
+    return PlaceOf(a) == PlaceOf(b);
 }

@@ -225,6 +225,7 @@ TEST_F(TableSaveTest, ADroppedOrRefusedSaveLeavesFileAndTableAsTheyWere) {
     LoginState other;
     other.UserInfo = state.UserInfo;
     other.DataFilePath = state.DataFilePath;
+    other.Config = state.Config;
     RecFileHeader header{};
     ASSERT_TRUE(TDataOperation(other).LoadData(other.DataFilePath, "master", header));
     other.SiteTable.Append(Site("theirs.example"));
@@ -244,6 +245,8 @@ TEST_F(SiteTransferTest, SameFileFollowsLinksAndDotsAndNamesNotYetThere) {
     std::filesystem::create_symlink(data, dir.File("link.pwd"));
     std::filesystem::create_directory_symlink(dir.Folder(), dir.File("sub/up"));
     WriteBytes(dir.File("other.pwd"), "x");
+    std::filesystem::create_symlink("alice.pwd.bak", dir.File("dangling.pwd"));
+    std::filesystem::create_symlink("dangling.pwd", dir.File("chain.pwd"));
     const struct {
         std::string a, b;
         bool same;
@@ -253,6 +256,8 @@ TEST_F(SiteTransferTest, SameFileFollowsLinksAndDotsAndNamesNotYetThere) {
         {dir.File("sub/../alice.pwd"), data, true},
         {dir.File("sub/up/alice.pwd"), data, true},
         {dir.File("sub/up/alice.pwd.bak"), dir.File("alice.pwd.bak"), true}, // neither there yet
+        {dir.File("dangling.pwd"), dir.File("alice.pwd.bak"), true}, // a link to a backup not made yet
+        {dir.File("chain.pwd"), dir.File("sub/../alice.pwd.bak"), true},
         {dir.File("other.pwd"), data, false},
         {dir.File("alice.pwd.bak"), data, false},
     };

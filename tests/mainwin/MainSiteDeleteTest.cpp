@@ -186,6 +186,7 @@ TEST_F(SiteDelete, ARefusedOrFailedSaveIsSaidAndTheSiteStays) {
              LoginState other;
              other.UserInfo = {"pw", "kim"};
              other.DataFilePath = file;
+             other.Config.CreateBackup = false; // the other program keeps no backup (it has no folder)
              RecFileHeader header{};
              ASSERT_TRUE(TDataOperation(other).LoadData(file, "pw", header));
              other.FileHeader = header;
