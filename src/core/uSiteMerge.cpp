@@ -3,11 +3,15 @@
 #include <cstring>
 
 int FindSiteIn(const SiteTableList& table, std::string_view url) {
+    // A field's text ends at its first zero byte, so a text holding one matches no field, and a field
+    // matches when its first bytes are the text and a zero (or the field's end) follows: no scan of the
+    // whole field per record, which keeps a merge of many sites quick.
+    const std::size_t n = url.size();
+    if (n > RecSite::UrlSize || url.find('\0') != std::string_view::npos)
+        return -1;
     for (int i = 0; i < table.Count(); ++i) {
         const RecSite& site = table.At(i);
-        const void* end = std::memchr(site.Url, 0, RecSite::UrlSize);
-        const std::size_t n = end ? static_cast<std::size_t>(static_cast<const char*>(end) - site.Url) : RecSite::UrlSize;
-        if (n == url.size() && std::memcmp(site.Url, url.data(), n) == 0)
+        if ((n == RecSite::UrlSize || site.Url[n] == '\0') && std::memcmp(site.Url, url.data(), n) == 0)
             return i;
     }
     return -1;

@@ -61,6 +61,8 @@ TEST_F(SiteTableTest, FindSiteEdgeCases) {
     EXPECT_EQ(op.FindSite(std::string(2048, 'u')), 2) << "a full field has no terminator";
     EXPECT_EQ(op.FindSite(std::string(2047, 'u')), -1);
     EXPECT_EQ(op.FindSite("a "), -1) << "no trimming";
+    EXPECT_EQ(op.FindSite(std::string("a\0", 2)), -1) << "a field's text ends at its zero; the text's does not";
+    EXPECT_EQ(op.FindSite(std::string(2049, 'u')), -1);
 }
 
 TEST_F(SiteTableTest, DeleteSiteRemovesTheFirstMatchAndSaves) {
