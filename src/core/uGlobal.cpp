@@ -23,7 +23,8 @@ void* RecSite::operator new(std::size_t size) {
 
 void RecSite::operator delete(void* site, std::size_t size) noexcept {
     WipeReleasedRecord(site, size);
-    ::operator delete(site, size);
+    // The unsized form: clang offers the sized global one only with -fsized-deallocation.
+    ::operator delete(site);
 }
 
 std::unique_ptr<RecSite> NewSite() {
