@@ -12,10 +12,12 @@
 // mode switch), uMainSites.cpp (the site dialogs: what they reach of the window, adding and modifying a
 // site with the site editor, and captured logins), uMainNavigate.cpp (the address box, Go, opening the
 // stored site and every other page), uMainSiteMenu.cpp (the site menu: its items, their hint and
-// choosing a site), uMainSiteDelete.cpp (deleting the site of the panel).
+// choosing a site), uMainSiteDelete.cpp (deleting the site of the panel), uMainFileWiz.cpp (the
+// data-file wizard).
 #pragma once
 
 #include "uBrowser.h"
+#include "uFileWizHost.h"
 #include "uFormTexts.h"
 #include "uGlobal.h"
 #include "uMainSeams.h"
@@ -133,6 +135,8 @@ public:
     void ActionExitExecute();
     void ActionManualExecute();
     void mnPwdCngClick();
+    // The data-file wizard, when none is open; the panel is refreshed after it closes.
+    void mnFileWizClick();
     void mnHideClick();
     void mnHelpClick();
     void mnHomePageClick();
@@ -303,6 +307,8 @@ private:
     std::unique_ptr<MainSeams> seams_;
     std::unique_ptr<TrackerLink> trackerLink_;
     std::unique_ptr<SiteDialogHost> siteHost_;
+    class FileWizLink;
+    std::unique_ptr<FileWizHost> fileWizHost_;
     std::unique_ptr<TrayIconHost> tray_;
     FormTexts texts_;
     bool trayAvailable_ = false;

@@ -131,11 +131,11 @@ void TFVorkey::BuildMenus() {
     mnHide = mnTool->addAction(ToQString(DesignText("비밀번호 숨김(&H)")));
     mmLock = mnTool->addAction(ToQString(DesignText("잠금기능 설정(&L)")));
     mmRefresh = mnTool->addAction(ToQString(DesignText("새로고침(&R)")));
-    // The file wizard and the settings dialog come with their own issues.
-    mnFileWiz->setEnabled(false);
+    // The settings dialog comes with its own issue.
     mnConfig->setEnabled(false);
     mnHide->setCheckable(true);
     mnHide->setChecked(true);
+    connect(mnFileWiz, &QAction::triggered, this, &TFVorkey::mnFileWizClick);
     connect(mnPwdCng, &QAction::triggered, this, &TFVorkey::mnPwdCngClick);
     connect(mnHide, &QAction::triggered, this, [this] {
         // The item's check mark is the handler's to change, not the menu's.
