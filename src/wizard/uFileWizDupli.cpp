@@ -172,10 +172,14 @@ void TFFileWizDupli::ShowStored(int position) {
     ShowBytes(*eOldDescription, stored.description());
 }
 
-int TFFileWizDupli::StoredPosition() const {
-    if (position_ >= 0 && position_ < table_.Count() && table_.At(position_).url() == storedUrl_)
-        return position_;
-    return FindSiteIn(table_, storedUrl_);
+void OverwriteDuplicate(SiteTableList& table, int& position, const std::string& storedUrl, const RecSite& incoming) {
+    if (position < 0 || position >= table.Count() || table.At(position).url() != storedUrl)
+        position = FindSiteIn(table, storedUrl);
+    if (position >= 0 && OverwriteSite(table, position, storedUrl, incoming))
+        return;
+    // The stored site is gone: the incoming one is new after all.
+    AddIfNew(table, incoming);
+    position = FindSiteIn(table, incoming.url());
 }
 
 void TFFileWizDupli::btnPassClick() {
@@ -189,10 +193,7 @@ void TFFileWizDupli::btnPassClick() {
 void TFFileWizDupli::btnOverwriteClick() {
     if (closedForLogOut_)
         return;
-    position_ = StoredPosition();
-    // The stored site is gone: the incoming one is new after all.
-    if (position_ < 0 || !OverwriteSite(table_, position_, storedUrl_, incoming_))
-        AddIfNew(table_, incoming_);
+    OverwriteDuplicate(table_, position_, storedUrl_, incoming_);
     standing_ = scOverwrite;
     action_ = daOverwritten;
     accept();

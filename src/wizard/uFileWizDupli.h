@@ -42,6 +42,11 @@ enum TDupliAction : int {
     daRenamed = 3,
 };
 
+// The overwrite action on the merge's table: the stored site with the address `storedUrl` (at
+// `position` while it is still there, else the first with that address) gets every byte of the incoming
+// one; `position` becomes where it is. With no stored site left, the incoming site is added.
+void OverwriteDuplicate(SiteTableList& table, int& position, const std::string& storedUrl, const RecSite& incoming);
+
 class TFFileWizDupli : public TKeyPreviewDialog {
     Q_OBJECT
 
@@ -94,8 +99,6 @@ public:
 
 private:
     void BuildControls();
-    // The stored site's position now: its old one while it holds the address, else the first with it.
-    int StoredPosition() const;
 
     SiteTableList& table_;
     const RecSite& incoming_;

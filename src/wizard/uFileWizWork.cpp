@@ -185,6 +185,17 @@ bool TFFileWiz::StepMerge() {
 }
 
 bool TFFileWiz::ResolveDuplicate(const RecSite& incoming, int position) {
+    // A standing choice acts as the dialog's button would, without a dialog to build and throw away for
+    // each of thousands of duplicates.
+    if (Standing == scSkip) {
+        ++counts_.kept;
+        return true;
+    }
+    if (Standing == scOverwrite) {
+        OverwriteDuplicate(table_, position, table_.At(position).url(), incoming);
+        ++counts_.replaced;
+        return true;
+    }
     // No time slice runs while the dialog waits for the user.
     WorkTimer->stop();
     int action;
@@ -192,12 +203,7 @@ bool TFFileWiz::ResolveDuplicate(const RecSite& incoming, int position) {
         TFFileWizDupli dialog(table_, incoming, Standing, host_, this);
         dupli_ = &dialog;
         dialog.ShowStored(position);
-        if (Standing == scOverwrite)
-            dialog.btnOverwriteClick();
-        else if (Standing == scSkip)
-            dialog.btnPassClick();
-        else
-            host_.RunModal(dialog);
+        host_.RunModal(dialog);
         action = dialog.Action();
         dupli_ = nullptr;
     }
