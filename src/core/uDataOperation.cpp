@@ -4,6 +4,8 @@
 
 #include "uDomain.h"
 #include "uFileOperation.h"
+#include "uSiteMerge.h"
+#include "uSiteTransfer.h"
 
 namespace {
 
@@ -23,29 +25,16 @@ void NormaliseUrl(RecSite& site) {
         site.setUrl(normalised);
 }
 
-bool WriteBlocks(TFileOperation& file, std::string_view password, const SiteTableList& sites,
-                 const RecFileHeader& header) {
-    if (file.WriteBlock(password, &header, sizeof header) != BlockOk)
-        return false;
+bool WriteSites(TSiteFileWriter& writer, const SiteTableList& sites) {
     for (int i = 0; i < sites.Count(); ++i)
-        if (file.WriteBlock(password, &sites.At(i), sizeof(RecSite)) != BlockOk)
+        if (!writer.Write(sites.At(i)))
             return false;
     return true;
 }
 
 } // namespace
 
-int TDataOperation::FindSite(std::string_view text) const {
-    const SiteTableList& table = state_.SiteTable;
-    for (int i = 0; i < table.Count(); ++i) {
-        const RecSite& site = table.At(i);
-        const void* end = std::memchr(site.Url, 0, RecSite::UrlSize);
-        const std::size_t n = end ? static_cast<std::size_t>(static_cast<const char*>(end) - site.Url) : RecSite::UrlSize;
-        if (n == text.size() && std::memcmp(site.Url, text.data(), n) == 0)
-            return i;
-    }
-    return -1;
-}
+int TDataOperation::FindSite(std::string_view text) const { return FindSiteIn(state_.SiteTable, text); }
 
 int TDataOperation::FindPage(std::string_view address) const {
     const int i = FindSite(address);
@@ -86,27 +75,20 @@ bool TDataOperation::CreateDataFile() {
 }
 
 bool TDataOperation::SaveData(SaveReport* report, TFileOperation* held) {
-    TFileOperation own;
-    TFileOperation& file = held ? *held : own;
-    const auto fail = [&] {
-        if (report)
-            *report = {file.LastResult() == FileOk ? FileWriteFailed : file.LastResult(), file.LastError()};
-        file.CloseFile();
-        return false;
-    };
-    if (file.CreateReplacement(state_.DataFilePath, true, &state_.DataFileIdentity) < 0)
-        return fail();
-
     RecFileHeader& header = state_.FileHeader;
     header.HeaderMark = CurrentHeaderMark;
     header.HeaderLevel = CurrentHeaderLevel;
     header.RecordCount = state_.SiteTable.Count();
+    TSiteFileWriter writer;
     FileIdentity identity;
-    if (!WriteBlocks(file, state_.UserInfo.Pwd, state_.SiteTable, header) || !file.CommitFile(&identity))
-        return fail();
-    state_.DataFileIdentity = identity;
+    const bool saved = writer.Begin(state_.DataFilePath, state_.UserInfo.Pwd, header, header.RecordCount,
+                                    /*mustExist=*/true, &state_.DataFileIdentity, held) &&
+                       WriteSites(writer, state_.SiteTable) && writer.Commit(&identity);
     if (report)
-        *report = {};
+        *report = writer.Report();
+    if (!saved)
+        return false;
+    state_.DataFileIdentity = identity;
     if (state_.Config.CreateBackup)
         MakeBackup();
     return true;
@@ -163,10 +145,9 @@ void SortSites(SiteTableList& table, bool byUrl) {
 bool WriteDataFile(const std::string& path, std::string_view password, const SiteTableList& sites,
                    RecFileHeader& header, bool mustExist) {
     header.RecordCount = sites.Count();
-    TFileOperation file;
-    if (file.CreateReplacement(path, mustExist) < 0)
-        return false;
-    return WriteBlocks(file, password, sites, header) && file.CommitFile();
+    TSiteFileWriter writer;
+    return writer.Begin(path, password, header, sites.Count(), mustExist) && WriteSites(writer, sites) &&
+           writer.Commit();
 }
 
 std::string NormalisedUrl(std::string_view url) {

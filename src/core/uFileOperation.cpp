@@ -463,6 +463,16 @@ bool TFileOperation::AtEnd() const {
     return ::fstat(fd_, &st) != 0 || pos < 0 || pos >= st.st_size;
 }
 
+std::int64_t TFileOperation::Remaining() const {
+    if (fd_ < 0)
+        return -1;
+    struct stat st {};
+    const off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+    if (::fstat(fd_, &st) != 0 || pos < 0)
+        return -1;
+    return pos >= st.st_size ? 0 : static_cast<std::int64_t>(st.st_size - pos);
+}
+
 bool TFileOperation::Identify(FileIdentity& identity) const { return IdentifyFd(fd_, identity); }
 
 int TFileOperation::ReadBlock(std::string_view password, void* destination, std::size_t capacity) {

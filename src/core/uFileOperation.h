@@ -87,6 +87,8 @@ public:
 
     // True when the file position is at its end.
     bool AtEnd() const;
+    // The bytes from the file position to the end; -1 when no file is open or it cannot be told.
+    std::int64_t Remaining() const;
 
     // The identity of the open file, read in full without moving the file position. False when no file
     // is open or it cannot be read.

@@ -108,7 +108,9 @@ public:
     const SaveReport& Report() const { return report_; }
 
 private:
-    bool Fail();
+    // Closes the file, discarding what was written; the report says `reason`, or else why the file
+    // operation failed.
+    bool Fail(FileResult reason = FileOk);
 
     TFileOperation own_;
     TFileOperation* file_ = &own_;

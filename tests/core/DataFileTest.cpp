@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "FramedBlock.h"
 #include "TempDir.h"
 #include "uDataOperation.h"
 #include "uFileOperation.h"
@@ -31,17 +32,6 @@ std::unique_ptr<RecSite> Site(std::string_view url, std::string_view id, std::st
     site->setDescription(description);
     site->NoPopup = noPopup ? 1 : 0;
     return site;
-}
-
-// Framed block of arbitrary payload bytes, as the format's writers produce them.
-std::string Frame(const void* payload, std::uint32_t length, std::string_view password) {
-    std::string block(TKIV::MaxEncodedSize(length), '\0');
-    const int n = TKIV().Encode(length, payload, password, block.data(), block.size());
-    block.resize(static_cast<std::size_t>(n));
-    const auto s = static_cast<std::uint32_t>(n);
-    return std::string{static_cast<char>(s), static_cast<char>(s >> 8), static_cast<char>(s >> 16),
-                       static_cast<char>(s >> 24)} +
-           block;
 }
 
 class DataFileTest : public ::testing::Test {
