@@ -533,6 +533,29 @@ std::string TFFileWiz::FileNameOf(const QLineEdit& edit) {
 
 namespace {
 
+// Where a chain of symbolic links at `path` ends, also when its last target does not exist (yet): a
+// writer that follows the links would create the file there.
+std::string LinksFollowed(const std::string& path) {
+    std::filesystem::path at = path;
+    std::error_code error;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(at, error); ++hops) {
+        const std::filesystem::path next = std::filesystem::read_symlink(at, error);
+        if (error)
+            break;
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return at.string();
+}
+
+// True when writing at `target` would write the user's own data file or its backup.
+bool IsOwnFile(const LoginState& state, const std::string& target) {
+    const std::string real = LinksFollowed(target);
+    for (const std::string& own : {state.DataFilePath, state.BackupFilePath()})
+        if (SameFile(target, own) || SameFile(real, own))
+            return true;
+    return false;
+}
+
 bool IsFile(const std::string& path) {
     std::error_code ignored;
     return !path.empty() && std::filesystem::is_regular_file(path, ignored);
@@ -639,7 +662,7 @@ bool TFFileWiz::ValidateOut() {
         folder += '/';
     const std::string target = folder + state_.UserInfo.Id + ".pwd";
     // Never over the user's own data file or its backup, whatever path leads there.
-    if (SameFile(target, state_.DataFilePath) || SameFile(target, state_.BackupFilePath())) {
+    if (IsOwnFile(state_, target)) {
         MsgBox(Section, "msgErrorOutOwnFile", MbIconError);
         eOutFolderSet->setFocus();
         return false;

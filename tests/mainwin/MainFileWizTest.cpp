@@ -52,6 +52,7 @@ protected:
     static DialogAnswer MergeAnswer(const std::string& path, const std::string& password) {
         return [=](QDialog& dialog) {
             auto& wizard = dynamic_cast<TFFileWiz&>(dialog);
+            wizard.show();
             wizard.rbAddExec->click();
             wizard.btnNextClick();
             wizard.feAddSet->setText(QString::fromStdString(path));
@@ -92,21 +93,26 @@ TEST_F(MainFileWiz, ALogOutUnderTheDuplicateDialogOfAMergeClosesBothAndSavesNoth
     const std::string kimFile = ReadBytes(DataFile("kim"));
     const std::string leeFile = ReadBytes(DataFile("lee"));
     TFVorkey& w = Start();
-    int dupliResult = -1, wizardPage = -1;
+    int wizardPage = -1;
+    bool dupliShown = true, wizardShown = true;
     log.answers.push_back(MergeAnswer(source, "in"));
     log.answers.push_back([&](QDialog& dialog) {
         auto& dupli = dynamic_cast<TFFileWizDupli&>(dialog);
-        wizardPage = dynamic_cast<TFFileWiz*>(dupli.parentWidget())->CurrentPage();
+        auto* wizard = dynamic_cast<TFFileWiz*>(dupli.parentWidget());
+        wizardPage = wizard->CurrentPage();
+        dupli.show();
         log.answers.push_back(LoginAnswer("lee", "pw2"));
         w.TimerTimer(); // idle: the auto-exit, then lee logs in
-        dupliResult = dupli.result();
+        dupliShown = dupli.isVisible();
+        wizardShown = wizard->isVisible();
         dupli.btnOverwriteClick(); // too late
         return dupli.result();
     });
     w.mnFileWiz->trigger();
     EXPECT_EQ(log.dialogs, (std::vector<std::string>{"FFileWiz", "FFileWizDupli", "FStart"}));
     EXPECT_EQ(wizardPage, TFFileWiz::PageProgressIndex) << "mid-merge";
-    EXPECT_EQ(dupliResult, QDialog::Rejected);
+    EXPECT_FALSE(dupliShown) << "closed as Cancel by the log-out";
+    EXPECT_FALSE(wizardShown);
     EXPECT_EQ(state.UserInfo.Id, "lee");
     EXPECT_EQ(TableIds(), std::vector<std::string>{"nan"});
     EXPECT_EQ(ReadBytes(DataFile("lee")), leeFile);

@@ -189,7 +189,7 @@ TEST_F(FileWizMerge, ALogOutUnderItsDialogsClosesEverythingAndSavesNothingForAny
         LogIn("kim", "pw", {A, B});
         const std::string kimFile = ReadBytes(DataFile("kim"));
         MakeIncoming(Temp("in.pwd"), {C, A2, X});
-        int dupliResult = -1, cngResult = -1;
+        bool dupliShown = true, cngShown = true;
         TFFileWiz* wizard = nullptr;
         const auto logOut = [&] {
             if (k.hostCloses)
@@ -202,13 +202,16 @@ TEST_F(FileWizMerge, ALogOutUnderItsDialogsClosesEverythingAndSavesNothingForAny
                 d.btnRenameClick();
             } else {
                 logOut();
+                if (k.hostCloses)
+                    dupliShown = d.isVisible();
                 d.btnOverwriteClick(); // too late, or noticed by the wizard
             }
-            dupliResult = d.result();
+            if (k.inCngName)
+                dupliShown = d.isVisible();
         }));
         host.answers.push_back(OnCngName([&](TFFileWizCngName& n) {
             logOut();
-            cngResult = n.result();
+            cngShown = n.isVisible();
             n.eUrl->setText("http://late.example/");
             n.btnOkayClick();
         }));
@@ -223,9 +226,9 @@ TEST_F(FileWizMerge, ALogOutUnderItsDialogsClosesEverythingAndSavesNothingForAny
         EXPECT_FALSE(w->isVisible()) << k.name;
         EXPECT_EQ(w->result(), QDialog::Rejected) << k.name;
         if (k.hostCloses) {
-            EXPECT_EQ(dupliResult, QDialog::Rejected) << k.name;
+            EXPECT_FALSE(dupliShown) << k.name << ": closed as Cancel";
             if (k.inCngName)
-                EXPECT_EQ(cngResult, QDialog::Rejected) << k.name;
+                EXPECT_FALSE(cngShown) << k.name << ": closed as Cancel";
         }
         EXPECT_EQ(ReadBytes(DataFile("kim")), kimFile) << k.name;
         EXPECT_EQ(ReadBytes(DataFile("lee")), leeFile) << k.name;

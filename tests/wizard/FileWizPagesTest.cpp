@@ -120,8 +120,12 @@ TEST_F(FileWizPages, NoTextIsCutOffInEitherLanguage) {
             for (const QLabel* label : labels)
                 EXPECT_LE(label->sizeHint().width(), label->width())
                     << language << " page " << page << ": " << label->text().toStdString();
-            for (const QAbstractButton* button : w->PageControl->widget(page)->findChildren<QAbstractButton*>())
-                EXPECT_LE(button->sizeHint().width(), button->width()) << language << ": " << button->text().toStdString();
+            for (const QAbstractButton* button : w->PageControl->widget(page)->findChildren<QAbstractButton*>()) {
+                if (!button->text().isEmpty()) { // not the browse icons inside the file-name edits
+                    EXPECT_LE(button->sizeHint().width(), button->width())
+                        << language << ": " << button->text().toStdString();
+                }
+            }
         }
         for (const QPushButton* button : {w->btnBefore, w->btnNext, w->btnCancel})
             EXPECT_LE(button->sizeHint().width(), button->width()) << language;
@@ -234,7 +238,7 @@ TEST_F(FileWizChecks, MergePage) {
 }
 
 TEST_F(FileWizChecks, ExportPage) {
-    // A folder whose kim.pwd is a link to the user's backup.
+    // A folder whose kim.pwd is a link to the user's backup, which does not exist yet.
     std::filesystem::create_directories(Temp("linked"));
     std::filesystem::create_symlink(state.BackupFilePath(), Temp("linked") + "/kim.pwd");
     std::filesystem::create_directory_symlink(DataFolder(), Temp("datalink"));

@@ -83,6 +83,7 @@ public:
 inline std::function<int(QDialog&)> OnDupli(std::function<void(TFFileWizDupli&)> act) {
     return [act](QDialog& dialog) {
         auto& dupli = dynamic_cast<TFFileWizDupli&>(dialog);
+        dupli.show();
         act(dupli);
         return dupli.result();
     };
@@ -92,6 +93,7 @@ inline std::function<int(QDialog&)> OnDupli(std::function<void(TFFileWizDupli&)>
 inline std::function<int(QDialog&)> OnCngName(std::function<void(TFFileWizCngName&)> act) {
     return [act](QDialog& dialog) {
         auto& cng = dynamic_cast<TFFileWizCngName&>(dialog);
+        cng.show();
         act(cng);
         return cng.result();
     };
