@@ -1,7 +1,7 @@
 // The data-file wizard (offscreen) importing, exporting and merging 10,000 sites, driven by the event
 // loop as in the program: time per site, and how well the window answers meanwhile: the longest time
-// between two turns of the event loop during the work (max_gap_ms) and how often the progress bar
-// moved (bar_changes).
+// between two turns of the event loop during the work (max_gap_ms), how many turns came later than
+// 20 ms after the one before (late_turns), and how often the progress bar moved (bar_changes).
 #include <benchmark/benchmark.h>
 
 #include "TestHome.h"
@@ -95,6 +95,7 @@ void RunWizard(benchmark::State& bench, Rig& rig, const std::function<void(TFFil
                const std::function<void()>& setUp) {
     double maxGapMs = 0;
     double barChanges = 0;
+    double lateTurns = 0;
     bool failed = false;
     for (auto _ : bench) {
         bench.PauseTiming();
@@ -107,11 +108,14 @@ void RunWizard(benchmark::State& bench, Rig& rig, const std::function<void(TFFil
         // A probe that runs at every turn of the event loop.
         QElapsedTimer clock;
         qint64 last = 0, longest = 0;
+        int late = 0;
         QTimer probe;
         probe.setInterval(0);
         QObject::connect(&probe, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
             longest = std::max(longest, now - last);
+            if (now - last > 20'000'000)
+                ++late;
             last = now;
         });
         bench.ResumeTiming();
@@ -125,14 +129,16 @@ void RunWizard(benchmark::State& bench, Rig& rig, const std::function<void(TFFil
         failed = failed || wizard.CurrentPage() != TFFileWiz::PageEndIndex || !rig.messages.shown.empty();
         maxGapMs = std::max(maxGapMs, static_cast<double>(longest) / 1e6);
         barChanges = changes;
+        lateTurns = std::max(lateTurns, static_cast<double>(late));
         bench.ResumeTiming();
     }
     if (failed)
         bench.SkipWithError("the operation did not end on the success page");
-    bench.counters["per_site"] = benchmark::Counter(Sites, benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    bench.counters["per_site"] =
+        benchmark::Counter(Sites, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     bench.counters["max_gap_ms"] = maxGapMs;
     bench.counters["bar_changes"] = barChanges;
+    bench.counters["late_turns"] = lateTurns;
 }
 
 void WizardImport(benchmark::State& bench) {
@@ -147,7 +153,7 @@ void WizardImport(benchmark::State& bench) {
         },
         [&] { rig.LogIn(SiteTableList{}); });
 }
-BENCHMARK(WizardImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WizardImport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void WizardExport(benchmark::State& bench) {
     Rig rig;
@@ -166,7 +172,7 @@ void WizardExport(benchmark::State& bench) {
         },
         [&] { rig.LogIn(own); });
 }
-BENCHMARK(WizardExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WizardExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // 10,000 new sites into 10,000 stored ones.
 void WizardMergeNew(benchmark::State& bench) {
@@ -182,7 +188,7 @@ void WizardMergeNew(benchmark::State& bench) {
         },
         [&] { rig.LogIn(own); });
 }
-BENCHMARK(WizardMergeNew)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WizardMergeNew)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // 10,000 duplicates, the first answered with overwrite for all.
 void WizardMergeDuplicates(benchmark::State& bench) {
@@ -198,7 +204,7 @@ void WizardMergeDuplicates(benchmark::State& bench) {
         },
         [&] { rig.LogIn(other); });
 }
-BENCHMARK(WizardMergeDuplicates)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(WizardMergeDuplicates)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 

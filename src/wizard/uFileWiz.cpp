@@ -341,11 +341,18 @@ QWidget* TFFileWiz::BuildPageEnd() {
 }
 
 void TFFileWiz::SetMultiLineLabels() {
-    lbStartIn->setText(SectionText("lbStartIn", "다른 데이터 파일(백업 파일 포함)의 사이트 정보로|현재의 사이트 정보를 바꿉니다."));
-    lbStartOut->setText(SectionText("lbStartOut", "현재의 사이트 정보를 다른 폴더에 데이터 파일로|내보냅니다. 다른 비밀번호를 설정할 수 있습니다."));
-    lbStartAdd->setText(SectionText("lbStartAdd", "다른 데이터 파일의 사이트 정보를 현재의 사이트|정보에 추가합니다. 중복된 사이트는 직접 선택합니다."));
-    lbNotice->setText(SectionText("lbNotice", "주의: 파일을 가져오면 현재 저장된 사이트 정보는|모두 지워지고 선택한 파일의 정보로 바뀝니다."));
-    lbOutPwdSet->setText(SectionText("lbOutPwdSet", "내보낼 파일에 설정할 비밀번호를 입력해 주십시오.|비워 두면 현재 비밀번호가 설정됩니다."));
+    lbStartIn->setText(
+        SectionText("lbStartIn", "다른 데이터 파일(백업 파일 포함)의 사이트 정보로|현재의 사이트 정보를 바꿉니다."));
+    lbStartOut->setText(
+        SectionText("lbStartOut",
+                    "현재의 사이트 정보를 다른 폴더에 데이터 파일로|내보냅니다. 다른 비밀번호를 설정할 수 있습니다."));
+    lbStartAdd->setText(SectionText(
+        "lbStartAdd",
+        "다른 데이터 파일의 사이트 정보를 현재의 사이트|정보에 추가합니다. 중복된 사이트는 직접 선택합니다."));
+    lbNotice->setText(SectionText(
+        "lbNotice", "주의: 파일을 가져오면 현재 저장된 사이트 정보는|모두 지워지고 선택한 파일의 정보로 바뀝니다."));
+    lbOutPwdSet->setText(SectionText(
+        "lbOutPwdSet", "내보낼 파일에 설정할 비밀번호를 입력해 주십시오.|비워 두면 현재 비밀번호가 설정됩니다."));
 }
 
 void TFFileWiz::FitTexts() {
@@ -354,15 +361,19 @@ void TFFileWiz::FitTexts() {
     int descriptionWidth = 0;
     for (const PageTexts& t : TitleTexts) {
         titleWidth = std::max(titleWidth, lbTitle->fontMetrics().horizontalAdvance(SectionText(t.titleKey, t.title)));
-        descriptionWidth = std::max(descriptionWidth, lbDescription->fontMetrics().horizontalAdvance(
-                                                          SectionText(t.descriptionKey, t.description)));
+        descriptionWidth =
+            std::max(descriptionWidth,
+                     lbDescription->fontMetrics().horizontalAdvance(SectionText(t.descriptionKey, t.description)));
     }
     lbTitle->setMinimumWidth(titleWidth + 2);
     lbDescription->setMinimumWidth(descriptionWidth + 2);
     lbTitle->setText(SectionText(TitleTexts[0].titleKey, TitleTexts[0].title));
     lbDescription->setText(SectionText(TitleTexts[0].descriptionKey, TitleTexts[0].description));
     // Every page's texts shown whole: the form is as large as the largest page needs, never smaller than
-    // designed.
+    // designed. The layouts of the pages not shown kept what they measured before the texts came.
+    for (QLayout* inner : findChildren<QLayout*>())
+        inner->invalidate();
+    layout()->invalidate();
     const QSize needed = layout()->sizeHint();
     setFixedSize(std::max(ClientWidth, needed.width()), std::max(ClientHeight, needed.height()));
 }
@@ -386,6 +397,15 @@ void TFFileWiz::ShowPage(int page) {
         btnCancel->setEnabled(true);
     }
     switch (page) {
+    case PageStartIndex:
+        // The chosen task, or the first: arrows choose another, Enter goes on.
+        if (rbOutExec->isChecked())
+            rbOutExec->setFocus();
+        else if (rbAddExec->isChecked())
+            rbAddExec->setFocus();
+        else
+            rbInExec->setFocus();
+        break;
     case PageInIndex:
         feInSet->setFocus();
         break;
@@ -474,6 +494,10 @@ bool TFFileWiz::FormKeyDown(QWidget* control, int key) {
     }
     if (!IsEnterKey(key))
         return false;
+    if (control == rbInExec || control == rbOutExec || control == rbAddExec) {
+        btnNext->click();
+        return true;
+    }
     return MoveOnEnter(control, key, {feInSet, eInPwd}, btnNext) ||
            MoveOnEnter(control, key, {eOutFolderSet, eOutPwd, eOutRe}, btnNext) ||
            MoveOnEnter(control, key, {feAddSet, eAddPwd}, btnNext);
@@ -488,7 +512,8 @@ QString BrowseFile(FileWizHost& host, QWidget* over, const QLineEdit& edit) {
     texts.Title = GetMessageTextOr(Section, "FileDialogTitle", FromQString(Designed("파일을 선택하세요")));
     texts.Filter = GetMessageTextOr(
         Section, "FileDialogFilter",
-        FromQString(Designed("비밀번호 데이터 파일(*.pwd)|*.pwd|비밀번호 데이터 백업 파일(*.bak)|*.bak|모든 파일(*.*)|*.*")));
+        FromQString(
+            Designed("비밀번호 데이터 파일(*.pwd)|*.pwd|비밀번호 데이터 백업 파일(*.bak)|*.bak|모든 파일(*.*)|*.*")));
     // The filter's "|" came back as line breaks from the lookup.
     QString filter = ToQString(texts.Filter);
     filter.replace(QStringLiteral("\r\n"), QStringLiteral("|"));
@@ -511,8 +536,8 @@ void TFFileWiz::feAddSetButtonClick() {
 }
 
 void TFFileWiz::btnSelFolderClick() {
-    const std::string caption =
-        GetMessageTextOr(Section, "SelectFolder", FromQString(Designed("데이터 파일을 내보낼 폴더를 선택해 주십시오.")));
+    const std::string caption = GetMessageTextOr(Section, "SelectFolder",
+                                                 FromQString(Designed("데이터 파일을 내보낼 폴더를 선택해 주십시오.")));
     QString chosen = host_.ChooseFolder(this, ToQString(caption), eOutFolderSet->text());
     if (chosen.isEmpty())
         return;

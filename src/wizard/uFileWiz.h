@@ -132,8 +132,8 @@ public:
     // One time slice of the running operation.
     void WorkTimerTimer();
     // Keys, seen by the form before its controls: Enter moves feInSet → eInPwd, eOutFolderSet → eOutPwd →
-    // eOutRe, feAddSet → eAddPwd and clicks btnNext from the last edit of a page; Enter on a button
-    // clicks it; Escape anywhere clicks btnCancel.
+    // eOutRe, feAddSet → eAddPwd and clicks btnNext from the last edit of a page or from a task's radio
+    // button; Enter on a button clicks it; Escape anywhere clicks btnCancel.
     bool FormKeyDown(QWidget* control, int key) override;
 
     // Validations of pages 1 to 3: true when the page's input is good; otherwise a message and the focus
@@ -216,21 +216,21 @@ private:
     std::string ownerFile_;
     bool closedForLogOut_ = false;
 
-    RecFileHeader header_{};       // of the file chosen for import or merge, when it was checked
-    std::string sourcePath_;       // import, merge
+    RecFileHeader header_{}; // of the file chosen for import or merge, when it was checked
+    std::string sourcePath_; // import, merge
     std::string sourcePwd_;
-    std::string targetPath_;       // export
+    std::string targetPath_; // export
     std::string targetPwd_;
     Work work_ = Work::None;
     int operation_ = -1; // the page of the running operation
     std::unique_ptr<TSiteFileReader> reader_;
     RecFileHeader sourceHeader_{};
-    SiteTableList incoming_;       // the chosen file's sites, read whole before anything else
-    SiteTableList table_;          // merge: the copy of the user's sites the file is merged into
-    int next_ = 0;                 // merge and export: the next record
+    SiteTableList incoming_; // the chosen file's sites, read whole before anything else
+    SiteTableList table_;    // merge: the copy of the user's sites the file is merged into
+    int next_ = 0;           // merge and export: the next record
     std::unique_ptr<TTableSave> save_;
     std::unique_ptr<TSiteFileWriter> writer_;
-    std::int64_t total_ = 0;       // the bar's whole, TransferTotal of the file or the table
+    std::int64_t total_ = 0; // the bar's whole, TransferTotal of the file or the table
     MergeCounts counts_;
     TFFileWizDupli* dupli_ = nullptr;
 };

@@ -29,6 +29,10 @@ QLineEdit* MakeValueEdit(QWidget* parent) {
     edit->setReadOnly(true);
     edit->setFrame(false);
     edit->setFocusPolicy(Qt::NoFocus);
+    // A value to read, not a field to fill: on the form's own colour.
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
     return edit;
 }
 

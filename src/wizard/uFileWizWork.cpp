@@ -327,8 +327,8 @@ void TFFileWiz::SetProgress(std::int64_t value) {
     if (pbProgress->maximum() != maximum)
         pbProgress->setRange(0, maximum);
     const std::int64_t clamped = std::clamp<std::int64_t>(value, 0, whole);
-    const int shown = whole <= INT_MAX ? static_cast<int>(clamped)
-                                       : static_cast<int>(static_cast<double>(clamped) * maximum / whole);
+    const int shown =
+        whole <= INT_MAX ? static_cast<int>(clamped) : static_cast<int>(static_cast<double>(clamped) * maximum / whole);
     if (pbProgress->value() != shown)
         pbProgress->setValue(shown);
 }

@@ -21,8 +21,8 @@ unsigned ModeOf(const std::string& path) {
 class FileWizExport : public WizardTest {
 protected:
     // Runs an export into `folder` from page 0; `answers` answer its questions.
-    std::unique_ptr<TFFileWiz> Export(const std::string& folder, const std::string& password,
-                                      const std::string& again, std::deque<int> answers = {}) {
+    std::unique_ptr<TFFileWiz> Export(const std::string& folder, const std::string& password, const std::string& again,
+                                      std::deque<int> answers = {}) {
         auto w = Open();
         Choose(*w, w->rbOutExec);
         w->eOutFolderSet->setText(QString::fromStdString(folder));

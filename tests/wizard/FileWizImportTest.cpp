@@ -27,10 +27,10 @@ protected:
 
 TEST_F(FileWizImport, TheFilesSitesReplaceTheUsersAndTheFileIsSavedUnderTheMasterPassword) {
     LogIn("kim", "pw", {A, B});
+    // A header of the source's own: bytes behind its signature's terminator.
     RecFileHeader header = MakeFileHeader(0);
-    header.HeaderMark = 1;
-    header.HeaderLevel = 3;
-    MakeFile(Temp("in.pwd"), "other", {C, D, B});
+    header.Signature[200] = 'Q';
+    MakeFile(Temp("in.pwd"), "other", {C, D, B}, header);
     auto w = Import(Temp("in.pwd"), "other");
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(w->CurrentPage(), TFFileWiz::PageEndIndex);
@@ -38,6 +38,11 @@ TEST_F(FileWizImport, TheFilesSitesReplaceTheUsersAndTheFileIsSavedUnderTheMaste
     EXPECT_EQ(FileSites(DataFile("kim"), "pw"), (std::vector<Site>{C, D, B}));
     EXPECT_EQ(state.FileHeader.RecordCount, 3);
     EXPECT_TRUE(HasValidSignature(state.FileHeader));
+    EXPECT_EQ(state.FileHeader.Signature[200], 'Q') << "the header is the source's";
+    RecFileHeader saved{};
+    SiteTableList sites;
+    ASSERT_EQ(ReadSiteFile(DataFile("kim"), "pw", saved, sites), TransferOk);
+    EXPECT_EQ(std::memcmp(&saved, &state.FileHeader, sizeof saved), 0);
     EXPECT_EQ(w->pbProgress->maximum(), TransferTotal(3));
     EXPECT_EQ(w->pbProgress->value(), w->pbProgress->maximum());
     EXPECT_EQ(FileSites(Temp("in.pwd"), "other"), (std::vector<Site>{C, D, B})) << "the source stays";
@@ -161,7 +166,8 @@ TEST_F(FileWizImport, ARefusedSaveIsReportedAndGoesBackToTheImportPage) {
         EXPECT_EQ(w->CurrentPage(), TFFileWiz::PageInIndex) << k.name;
         EXPECT_EQ(ReadBytes(DataFile("kim")), before) << k.name;
         EXPECT_EQ(TableSites(), k.tableAfter) << k.name << ": the table shows the file as it is";
-        std::filesystem::permissions(DataFile("kim"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::filesystem::permissions(DataFile("kim"),
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
 }
 

@@ -139,9 +139,9 @@ TEST_F(FileWizMerge, ANewNameMustBeGivenAndFreeInTheMergesTable) {
         EXPECT_EQ(n.NewUrl, "http://renamed.example/");
     }));
     auto w = Merge(Temp("in.pwd"), "in");
-    EXPECT_EQ(shownInDialog, (std::vector<std::string>{"FFileWizCngName/msgErrorEmptyUrl/16",
-                                                       "FFileWizCngName/msgErrorExistSite/16",
-                                                       "FFileWizCngName/msgErrorExistSite/16"}));
+    EXPECT_EQ(shownInDialog,
+              (std::vector<std::string>{"FFileWizCngName/msgErrorEmptyUrl/16", "FFileWizCngName/msgErrorExistSite/16",
+                                        "FFileWizCngName/msgErrorExistSite/16"}));
     EXPECT_EQ(host.dialogs, (std::vector<std::string>{"FFileWizDupli", "FFileWizCngName", "FFileWizCngName"}));
     Site renamed = A2;
     renamed.url = "http://renamed.example/";
@@ -227,8 +227,9 @@ TEST_F(FileWizMerge, ALogOutUnderItsDialogsClosesEverythingAndSavesNothingForAny
         EXPECT_EQ(w->result(), QDialog::Rejected) << k.name;
         if (k.hostCloses) {
             EXPECT_FALSE(dupliShown) << k.name << ": closed as Cancel";
-            if (k.inCngName)
+            if (k.inCngName) {
                 EXPECT_FALSE(cngShown) << k.name << ": closed as Cancel";
+            }
         }
         EXPECT_EQ(ReadBytes(DataFile("kim")), kimFile) << k.name;
         EXPECT_EQ(ReadBytes(DataFile("lee")), leeFile) << k.name;
@@ -271,8 +272,9 @@ TEST_F(FileWizMerge, TheWizardAndTheCorePathOfTheCommandLineWriteTheSameBytes) {
     }
     for (int i = 0; i < incoming.Count(); ++i) {
         const int stored = AddIfNew(table, incoming.At(i));
-        if (stored >= 0)
+        if (stored >= 0) {
             ASSERT_TRUE(OverwriteSite(table, stored, table.At(stored).url(), incoming.At(i)));
+        }
     }
     TTableSave save(cli, std::move(table), header);
     ASSERT_TRUE(save.Run());

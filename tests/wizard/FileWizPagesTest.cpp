@@ -5,8 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QStackedWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 
 #include <sys/stat.h>
 
@@ -117,9 +117,12 @@ TEST_F(FileWizPages, NoTextIsCutOffInEitherLanguage) {
             QList<QLabel*> labels = w->PageControl->widget(page)->findChildren<QLabel*>();
             labels.push_back(w->lbTitle);
             labels.push_back(w->lbDescription);
-            for (const QLabel* label : labels)
+            for (const QLabel* label : labels) {
                 EXPECT_LE(label->sizeHint().width(), label->width())
                     << language << " page " << page << ": " << label->text().toStdString();
+                EXPECT_LE(label->sizeHint().height(), label->height())
+                    << language << " page " << page << ": " << label->text().toStdString();
+            }
             for (const QAbstractButton* button : w->PageControl->widget(page)->findChildren<QAbstractButton*>()) {
                 if (!button->text().isEmpty()) { // not the browse icons inside the file-name edits
                     EXPECT_LE(button->sizeHint().width(), button->width())
@@ -132,9 +135,46 @@ TEST_F(FileWizPages, NoTextIsCutOffInEitherLanguage) {
     }
 }
 
+TEST_F(FileWizPages, TheDuplicateAndUrlChangeDialogsShowTheirTextsWholeInEitherLanguage) {
+    for (const char* language : {"Korean.ini", "English.ini"}) {
+        state.LanguageIniName = language;
+        SiteTableList table = TableOf({A});
+        const std::unique_ptr<RecSite> incoming = Record(A);
+        int standing = scNone;
+        TFFileWizDupli dupli(table, *incoming, standing, host);
+        dupli.ShowStored(0);
+        dupli.show();
+        TFFileWizCngName cngName(table, A.url);
+        cngName.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dupli.objectName(), "FFileWizDupli");
+        EXPECT_EQ(cngName.objectName(), "FFileWizCngName");
+        for (const QWidget* form : {static_cast<QWidget*>(&dupli), static_cast<QWidget*>(&cngName)}) {
+            for (const QLabel* label : form->findChildren<QLabel*>()) {
+                EXPECT_LE(label->sizeHint().width(), label->width()) << language << ": " << label->text().toStdString();
+                EXPECT_LE(label->sizeHint().height(), label->height())
+                    << language << ": " << label->text().toStdString();
+            }
+            for (const QAbstractButton* button : form->findChildren<QAbstractButton*>())
+                EXPECT_LE(button->sizeHint().width(), button->width())
+                    << language << ": " << button->text().toStdString();
+        }
+        EXPECT_FALSE(dupli.eNewPwd->isModified());
+        EXPECT_EQ(dupli.eNewPwd->echoMode(), QLineEdit::Normal) << "passwords in plain text";
+        EXPECT_TRUE(dupli.eOldId->isReadOnly());
+        EXPECT_EQ(dupli.eOldId->focusPolicy(), Qt::NoFocus);
+    }
+}
+
 TEST_F(FileWizPages, TheBrowseButtonsPutTheChosenFileOrFolderIntoTheirEdit) {
     LogIn("kim", "pw", {A});
     auto w = Open();
+    w->rbInExec->setFocus();
+    PressKey(w->rbInExec, Qt::Key_Return);
+    EXPECT_EQ(w->CurrentPage(), TFFileWiz::PageStartIndex) << "no task chosen: Enter does nothing";
+    w->rbAddExec->click();
+    PressKey(w->rbAddExec, Qt::Key_Return);
+    EXPECT_EQ(w->CurrentPage(), TFFileWiz::PageAddIndex) << "Enter on the chosen task goes on";
     host.files = {"/tmp/a b.pwd", "/tmp/c.pwd.bak"};
     host.folders = {"/tmp/out"};
     w->feInSetButtonClick();
@@ -154,12 +194,12 @@ TEST_F(FileWizPages, TheBrowseButtonsPutTheChosenFileOrFolderIntoTheirEdit) {
 // One page's input and what its Next says.
 struct Check {
     const char* name;
-    std::string file;     // the file-name or folder edit
-    std::string password; // the password edit (export: both)
-    std::string again;    // export: the second password edit
+    std::string file;               // the file-name or folder edit
+    std::string password;           // the password edit (export: both)
+    std::string again;              // export: the second password edit
     std::vector<std::string> shown; // the messages, in order
     int answer = 0;                 // the answer to a question, when there is one
-    const char* focus;    // the edit that gets the focus, or "" when the page is left for page 4
+    const char* focus;              // the edit that gets the focus, or "" when the page is left for page 4
 };
 
 class FileWizChecks : public WizardTest {
@@ -184,9 +224,13 @@ protected:
     void Run(QRadioButton* TFFileWiz::*task, QLineEdit* TFFileWiz::*file, QLineEdit* TFFileWiz::*password,
              QLineEdit* TFFileWiz::*again, const Check& c) {
         auto w = Open();
-        for (auto [edit, name] : {std::pair{w->feInSet, "feInSet"}, {w->eInPwd, "eInPwd"},
-                                  {w->eOutFolderSet, "eOutFolderSet"}, {w->eOutPwd, "eOutPwd"},
-                                  {w->eOutRe, "eOutRe"}, {w->feAddSet, "feAddSet"}, {w->eAddPwd, "eAddPwd"}})
+        for (auto [edit, name] : {std::pair{w->feInSet, "feInSet"},
+                                  {w->eInPwd, "eInPwd"},
+                                  {w->eOutFolderSet, "eOutFolderSet"},
+                                  {w->eOutPwd, "eOutPwd"},
+                                  {w->eOutRe, "eOutRe"},
+                                  {w->feAddSet, "feAddSet"},
+                                  {w->eAddPwd, "eAddPwd"}})
             edit->setProperty("testName", name);
         Choose(*w, (*w).*task);
         const int page = w->CurrentPage();
@@ -246,13 +290,23 @@ TEST_F(FileWizChecks, ExportPage) {
         {"NoFolder", "", "a", "a", {"FFileWiz/msgErrorOutFolder/16"}, 0, "eOutFolderSet"},
         {"Mismatch", Temp("out"), "a", "b", {"FFileWiz/msgErrorOutDismatch/16"}, 0, "eOutPwd"},
         {"TheDataFolder", DataFolder(), "a", "a", {"FFileWiz/msgErrorOutOwnFile/16"}, 0, "eOutFolderSet"},
-        {"TheDataFolderWithoutSlash", DataFolder().substr(0, DataFolder().size() - 1), "a", "a",
-         {"FFileWiz/msgErrorOutOwnFile/16"}, 0, "eOutFolderSet"},
+        {"TheDataFolderWithoutSlash",
+         DataFolder().substr(0, DataFolder().size() - 1),
+         "a",
+         "a",
+         {"FFileWiz/msgErrorOutOwnFile/16"},
+         0,
+         "eOutFolderSet"},
         {"ALinkToTheDataFolder", Temp("datalink"), "a", "a", {"FFileWiz/msgErrorOutOwnFile/16"}, 0, "eOutFolderSet"},
         {"ALinkToTheBackup", Temp("linked"), "a", "a", {"FFileWiz/msgErrorOutOwnFile/16"}, 0, "eOutFolderSet"},
         {"ANewFolderRefused", Temp("new"), "a", "a", {"FFileWiz/msgQtionOutNotExist/36"}, 0, "eOutFolderSet"},
-        {"AFolderThatCannotBeMade", Temp("no/such/folder"), "a", "a",
-         {"FFileWiz/msgQtionOutNotExist/36", "FFileWiz/msgErrorOutMakeFolder/16"}, IdYes, "eOutFolderSet"},
+        {"AFolderThatCannotBeMade",
+         Temp("no/such/folder"),
+         "a",
+         "a",
+         {"FFileWiz/msgQtionOutNotExist/36", "FFileWiz/msgErrorOutMakeFolder/16"},
+         IdYes,
+         "eOutFolderSet"},
         {"Good", home_.Temp().Folder(), "a", "a", {}, 0, ""},
     };
     for (const Check& c : cases)
