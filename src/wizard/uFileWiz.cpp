@@ -2,7 +2,6 @@
 
 #include "uByteLimit.h"
 #include "uCaption.h"
-#include "uDataOperation.h"
 #include "uFileWizDupli.h"
 #include "uFileWizHost.h"
 #include "uMessageService.h"
@@ -581,6 +580,16 @@ bool IsOwnFile(const LoginState& state, const std::string& target) {
     return false;
 }
 
+// Reads the header of a file chosen for import or merge, with its password; the records are read by
+// the operation.
+TransferResult CheckSource(const std::string& path, std::string_view password, RecFileHeader& header) {
+    TSiteFileReader reader;
+    const TransferResult result = reader.Open(path, password);
+    if (result == TransferOk)
+        header = reader.Header();
+    return result;
+}
+
 bool IsFile(const std::string& path) {
     std::error_code ignored;
     return !path.empty() && std::filesystem::is_regular_file(path, ignored);
@@ -607,12 +616,16 @@ bool TFFileWiz::ValidateIn() {
         eInPwd->setFocus();
         return false;
     }
-    switch (TDataOperation(state_).CheckDataFile(path, password, header_)) {
-    case CheckValid:
+    switch (CheckSource(path, password, header_)) {
+    case TransferOk:
         break;
-    case CheckUnreadable:
+    case TransferWrongPassword:
         MsgBox(Section, "msgErrorInWorngPwd", MbIconError);
         eInPwd->setFocus();
+        return false;
+    case TransferBusy:
+        MsgBox(Section, "msgErrorSourceBusy", MbIconError);
+        feInSet->setFocus();
         return false;
     default:
         MsgBox(Section, "msgErrorInDamageFile", MbIconError);
@@ -643,12 +656,16 @@ bool TFFileWiz::ValidateAdd() {
         eAddPwd->setFocus();
         return false;
     }
-    switch (TDataOperation(state_).CheckDataFile(path, password, header_)) {
-    case CheckValid:
+    switch (CheckSource(path, password, header_)) {
+    case TransferOk:
         break;
-    case CheckUnreadable:
+    case TransferWrongPassword:
         MsgBox(Section, "msgErrorAddWrongPwd", MbIconError);
         eAddPwd->setFocus();
+        return false;
+    case TransferBusy:
+        MsgBox(Section, "msgErrorSourceBusy", MbIconError);
+        feAddSet->setFocus();
         return false;
     default:
         MsgBox(Section, "msgErrorAddDamageFile", MbIconError);

@@ -207,7 +207,6 @@ private:
     void SetProgress(std::int64_t value);
     // The progress of read, merge and save as one bar of TransferTotal(n).
     void ShowPhaseProgress(int phase, int phases, int done, int count);
-    int OperationPage() const;
 
     LoginState& state_;
     FileWizHost& host_;
@@ -226,7 +225,7 @@ private:
     std::unique_ptr<TSiteFileReader> reader_;
     RecFileHeader sourceHeader_{};
     SiteTableList incoming_; // the chosen file's sites, read whole before anything else
-    SiteTableList table_;    // merge: the copy of the user's sites the file is merged into
+    SiteTableList table_;    // merge and export: the copy of the user's sites worked on
     int next_ = 0;           // merge and export: the next record
     std::unique_ptr<TTableSave> save_;
     std::unique_ptr<TSiteFileWriter> writer_;

@@ -47,10 +47,6 @@ bool TFFileWiz::OperationRunning() const {
     return work_ != Work::None;
 }
 
-int TFFileWiz::OperationPage() const {
-    return operation_;
-}
-
 void TFFileWiz::StartOperation() {
     DropWork();
     incoming_.Clear();

@@ -212,7 +212,12 @@ protected:
         SetFieldText(foreign.Signature, RecFileHeader::SignatureSize, "Other Program");
         MakeFile(Temp("foreign.pwd"), "x", {B}, foreign);
         WriteBytes(Temp("junk.pwd"), std::string(300, 'j'));
+        // Another program holds this one.
+        MakeFile(Temp("busy.pwd"), "x", {B});
+        ASSERT_GE(busy_.OpenFile(Temp("busy.pwd"), TFileOperation::ModeRead), 0);
     }
+
+    TFileOperation busy_;
 
     QLineEdit* Named(TFFileWiz& w, const char* name) {
         for (QLineEdit* edit : {w.feInSet, w.eInPwd, w.eOutFolderSet, w.eOutPwd, w.eOutRe, w.feAddSet, w.eAddPwd})
@@ -260,6 +265,8 @@ TEST_F(FileWizChecks, ImportPage) {
         {"NoPassword", Temp("good.pwd"), "", "", {"FFileWiz/msgErrorInNoPwd/16"}, 0, "eInPwd"},
         {"WrongPassword", Temp("good.pwd"), "y", "", {"FFileWiz/msgErrorInWorngPwd/16"}, 0, "eInPwd"},
         {"ForeignSignature", Temp("foreign.pwd"), "x", "", {"FFileWiz/msgErrorInDamageFile/16"}, 0, "feInSet"},
+        {"NotADataFile", Temp("junk.pwd"), "x", "", {"FFileWiz/msgErrorInDamageFile/16"}, 0, "feInSet"},
+        {"HeldByAnotherProgram", Temp("busy.pwd"), "x", "", {"FFileWiz/msgErrorSourceBusy/16"}, 0, "feInSet"},
         {"Quoted", "\"" + Temp("good.pwd") + "\"", "x", "", {}, 0, ""},
         {"Good", Temp("good.pwd"), "x", "", {}, 0, ""},
     };
@@ -275,6 +282,7 @@ TEST_F(FileWizChecks, MergePage) {
         {"NoPassword", Temp("good.pwd"), "", "", {"FFileWiz/msgErrorAddPwd/16"}, 0, "eAddPwd"},
         {"WrongPassword", Temp("good.pwd"), "y", "", {"FFileWiz/msgErrorAddWrongPwd/16"}, 0, "eAddPwd"},
         {"ForeignSignature", Temp("foreign.pwd"), "x", "", {"FFileWiz/msgErrorAddDamageFile/16"}, 0, "feAddSet"},
+        {"HeldByAnotherProgram", Temp("busy.pwd"), "x", "", {"FFileWiz/msgErrorSourceBusy/16"}, 0, "feAddSet"},
         {"Quoted", "\"" + Temp("good.pwd") + "\"", "x", "", {}, 0, ""},
     };
     for (const Check& c : cases)
