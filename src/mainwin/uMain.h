@@ -13,11 +13,13 @@
 // site with the site editor, and captured logins), uMainNavigate.cpp (the address box, Go, opening the
 // stored site and every other page), uMainSiteMenu.cpp (the site menu: its items, their hint and
 // choosing a site), uMainSiteDelete.cpp (deleting the site of the panel), uMainConfig.cpp (the settings
-// dialog: what it reaches of the window, and what the window applies after it).
+// dialog: what it reaches of the window, and what the window applies after it), uMainFileWiz.cpp (the
+// data-file wizard).
 #pragma once
 
 #include "uBrowser.h"
 #include "uConfigDialogHost.h"
+#include "uFileWizHost.h"
 #include "uFormTexts.h"
 #include "uGlobal.h"
 #include "uMainSeams.h"
@@ -143,6 +145,8 @@ public:
     // The address box from the page of the front browser window, which becomes current (as Reload finds
     // it); without a browser page the address box stays as it is.
     void ShowBrowserPage();
+    // The data-file wizard, when none is open; the panel is refreshed after it closes.
+    void mnFileWizClick();
     void mnHideClick();
     void mnHelpClick();
     void mnHomePageClick();
@@ -317,6 +321,8 @@ private:
     std::unique_ptr<TrackerLink> trackerLink_;
     std::unique_ptr<SiteDialogHost> siteHost_;
     std::unique_ptr<ConfigDialogHost> configHost_;
+    class FileWizLink;
+    std::unique_ptr<FileWizHost> fileWizHost_;
     std::unique_ptr<TrayIconHost> tray_;
     FormTexts texts_;
     bool trayAvailable_ = false;

@@ -131,10 +131,9 @@ void TFVorkey::BuildMenus() {
     mnHide = mnTool->addAction(ToQString(DesignText("비밀번호 숨김(&H)")));
     mmLock = mnTool->addAction(ToQString(DesignText("잠금기능 설정(&L)")));
     mmRefresh = mnTool->addAction(ToQString(DesignText("새로고침(&R)")));
-    // The file wizard comes with its own issue.
-    mnFileWiz->setEnabled(false);
     mnHide->setCheckable(true);
     mnHide->setChecked(true);
+    connect(mnFileWiz, &QAction::triggered, this, &TFVorkey::mnFileWizClick);
     connect(mnPwdCng, &QAction::triggered, this, &TFVorkey::mnPwdCngClick);
     connect(mnConfig, &QAction::triggered, this, &TFVorkey::mnConfigClick);
     connect(mnHide, &QAction::triggered, this, [this] {

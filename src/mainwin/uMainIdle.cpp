@@ -36,6 +36,8 @@ void TFVorkey::AppMessage(const QEvent& event) {
 
 void TFVorkey::LogOut() {
     // The user's open dialogs close first, as cancelled: none of them saves for whoever comes next.
+    if (fileWizHost_)
+        fileWizHost_->CloseFileWizard();
     if (siteHost_)
         siteHost_->CloseSiteDialogs();
     if (configHost_)
@@ -123,6 +125,8 @@ void TFVorkey::ActionLockExecute() {
 }
 
 void TFVorkey::mnOtherUserClick() {
+    if (fileWizHost_)
+        fileWizHost_->CloseFileWizard();
     if (siteHost_)
         siteHost_->CloseSiteDialogs();
     if (configHost_)

@@ -158,8 +158,18 @@ const MessageKey kMessageKeys[] = {
     {"FFileWiz", "msgErrorAddPwd", ""},
     {"FFileWiz", "msgErrorAddWrongPwd", ""},
     {"FFileWiz", "msgErrorAddDamageFile", ""},
+    {"FFileWiz", "msgErrorOutOwnFile", ""},
+    {"FFileWiz", "msgErrorOutWrite", ""},
+    {"FFileWiz", "msgErrorOutMakeFolder", ""},
+    {"FFileWiz", "msgErrorSourceBusy", ""},
+    {"FFileWiz", "msgErrorToSave", ""},
+    {"FFileWiz", "msgErrorFileChanged", ""},
+    {"FFileWiz", "msgErrorFileReadOnly", ""},
+    {"FFileWiz", "FileDialogTitle", ""},
+    {"FFileWiz", "FileDialogFilter", ""},
 
     {"FFileWizCngName", "msgErrorExistSite", ""},
+    {"FFileWizCngName", "msgErrorEmptyUrl", ""},
 
     // The captions of the message boxes' buttons.
     {"MsgBox", "btnOkay", ""},
