@@ -105,8 +105,11 @@ void TFVorkey::ActionSiteListExecute() {
 // ---- Captured logins ----
 
 void TFVorkey::WMLoginCaptured() {
-    // Nothing is stored for a locked program either; the captured texts stay for the next capture.
-    if (!FBrowser || !state_.LoggedIn() || locked_ || SiteEditorOpen())
+    // Nothing is stored for a locked program either, nor while the data-file wizard works on the whole
+    // table (its save would then meet a file changed under it); the captured texts stay for the next
+    // capture.
+    if (!FBrowser || !state_.LoggedIn() || locked_ || SiteEditorOpen() ||
+        (fileWizHost_ && fileWizHost_->OpenWizard() != nullptr))
         return;
     {
         TFListItem editor(state_, SiteHost(), this);

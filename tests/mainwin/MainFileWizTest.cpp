@@ -120,4 +120,21 @@ TEST_F(MainFileWiz, ALogOutUnderTheDuplicateDialogOfAMergeClosesBothAndSavesNoth
     EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(MainFileWiz, ALoginCapturedWhileTheWizardIsOpenWaitsForItToClose) {
+    MakeUser("kim", "pw", {Mail}, {}, true);
+    TFVorkey& w = Start();
+    ASSERT_TRUE(w.FBrowser);
+    log.answers.push_back([&](QDialog& dialog) {
+        w.FBrowser->CapturedUrl = "http://new.example/login";
+        w.FBrowser->CapturedTitle = "New";
+        w.FBrowser->CapturedId = "neo";
+        w.FBrowser->CapturedPwd = "matrix";
+        w.WMLoginCaptured();
+        return dialog.result();
+    });
+    w.mnFileWiz->trigger();
+    EXPECT_EQ(log.dialogs, std::vector<std::string>{"FFileWiz"}) << "no site editor over the wizard";
+    EXPECT_EQ(w.FBrowser->CapturedPwd, "matrix") << "the capture stays for later";
+}
+
 } // namespace
