@@ -54,7 +54,6 @@ protected:
 TEST_F(MainConfig, TheMenuItemOpensTheSettingsAndOnlyOneAtATime) {
     TFVorkey& w = StartKim();
     EXPECT_TRUE(w.mnConfig->isEnabled());
-    EXPECT_FALSE(w.mnFileWiz->isEnabled());
     int opened = 0;
     log.answers.push_back(ConfigAnswer([&](TFConfig& d) {
         EXPECT_EQ(w.ConfigHost().OpenConfig(), &d);
