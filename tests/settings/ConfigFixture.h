@@ -3,6 +3,7 @@
 // settings dialog sees it.
 #pragma once
 
+#include "DialogTestSupport.h"
 #include "TestHome.h"
 #include "uCaption.h"
 #include "uCodePage.h"
@@ -72,20 +73,6 @@ public:
 
 private:
     LoginState& state_;
-};
-
-// A message recorder that runs `whileUp` (once) while the next box is up, before it answers.
-class ActingRecorder : public MessageRecorder {
-public:
-    std::function<void()> whileUp;
-    int Show(const MessageRequest& request) override {
-        if (whileUp) {
-            auto act = std::move(whileUp);
-            whileUp = nullptr;
-            act();
-        }
-        return MessageRecorder::Show(request);
-    }
 };
 
 // A key pressed in the widget (the form sees it first).
@@ -206,13 +193,7 @@ protected:
     }
 
     // The messages shown since the last call, as "section/key/flags".
-    std::vector<std::string> Shown() {
-        std::vector<std::string> seen;
-        for (const MessageRequest& m : messages.shown)
-            seen.push_back(m.section + "/" + m.key + "/" + std::to_string(m.flags));
-        messages.shown.clear();
-        return seen;
-    }
+    std::vector<std::string> Shown() { return TakeShownMessages(messages); }
 
     TestHome home_;
     ActingRecorder messages;

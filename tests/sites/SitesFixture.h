@@ -3,6 +3,7 @@
 // window as the site dialogs see it.
 #pragma once
 
+#include "DialogTestSupport.h"
 #include "TestHome.h"
 #include "uCaption.h"
 #include "uCodePage.h"
@@ -58,35 +59,6 @@ public:
     void SitesSaved() override { ++saved; }
     void OpenSite(const std::string& url) override { opened.push_back(url); }
 };
-
-// A message recorder that runs `whileUp` (once) while the next box is up, before it answers.
-class ActingRecorder : public MessageRecorder {
-public:
-    std::function<void()> whileUp;
-    int Show(const MessageRequest& request) override {
-        if (whileUp) {
-            auto act = std::move(whileUp);
-            whileUp = nullptr;
-            act();
-        }
-        return MessageRecorder::Show(request);
-    }
-};
-
-// One site as the tests give and read it.
-struct Site {
-    std::string url, id, pwd, description;
-    bool noPopup = false;
-    bool operator==(const Site&) const = default;
-};
-
-inline void PrintTo(const Site& s, std::ostream* os) {
-    *os << "{" << s.url << ", " << s.id << ", " << s.pwd << ", " << s.description << ", " << s.noPopup << "}";
-}
-
-inline Site SiteOf(const RecSite& r) {
-    return {r.url(), r.id(), r.pwd(), r.description(), r.NoPopup != 0};
-}
 
 // Types the text into the widget key by key, as a keyboard (or input method) would deliver it.
 inline void TypeText(QWidget* widget, const QString& text) {
@@ -180,13 +152,7 @@ protected:
     }
 
     // The messages shown since the last call, as "section/key/flags".
-    std::vector<std::string> Shown() {
-        std::vector<std::string> seen;
-        for (const MessageRequest& m : messages.shown)
-            seen.push_back(m.section + "/" + m.key + "/" + std::to_string(m.flags));
-        messages.shown.clear();
-        return seen;
-    }
+    std::vector<std::string> Shown() { return TakeShownMessages(messages); }
 
     TestHome home_;
     ActingRecorder messages;

@@ -3,6 +3,7 @@
 // wizard's dialogs and file choosers from queues, and data files made block by block with the core.
 #pragma once
 
+#include "DialogTestSupport.h"
 #include "TestHome.h"
 #include "uCaption.h"
 #include "uCodePage.h"
@@ -97,35 +98,6 @@ inline std::function<int(QDialog&)> OnCngName(std::function<void(TFFileWizCngNam
         act(cng);
         return cng.result();
     };
-}
-
-// A message recorder that runs `whileUp` (once) while the next box is up, before it answers.
-class ActingRecorder : public MessageRecorder {
-public:
-    std::function<void()> whileUp;
-    int Show(const MessageRequest& request) override {
-        if (whileUp) {
-            auto act = std::move(whileUp);
-            whileUp = nullptr;
-            act();
-        }
-        return MessageRecorder::Show(request);
-    }
-};
-
-// One site as the tests give and read it.
-struct Site {
-    std::string url, id, pwd, description;
-    bool noPopup = false;
-    bool operator==(const Site&) const = default;
-};
-
-inline void PrintTo(const Site& s, std::ostream* os) {
-    *os << "{" << s.url << ", " << s.id << ", " << s.pwd << ", " << s.description << ", " << s.noPopup << "}";
-}
-
-inline Site SiteOf(const RecSite& r) {
-    return {r.url(), r.id(), r.pwd(), r.description(), r.NoPopup != 0};
 }
 
 inline std::unique_ptr<RecSite> Record(const Site& s) {
@@ -244,13 +216,7 @@ protected:
     }
 
     // The messages shown since the last call, as "section/key/flags".
-    std::vector<std::string> Shown() {
-        std::vector<std::string> seen;
-        for (const MessageRequest& m : messages.shown)
-            seen.push_back(m.section + "/" + m.key + "/" + std::to_string(m.flags));
-        messages.shown.clear();
-        return seen;
-    }
+    std::vector<std::string> Shown() { return TakeShownMessages(messages); }
 
     TestHome home_;
     ActingRecorder messages;
