@@ -62,7 +62,7 @@ public:
         Receiving,   // a file request is outstanding
         Done,        // disconnected after the last download, or with nothing to download
         Failed,      // disconnected for a protocol error, an unrequested chunk or an oversize file
-        Closed,      // closed from the other side (or the socket failed) before the machine was done
+        Interrupted, // closed from the other side (or the socket failed) before the machine was done
     };
 
     explicit TBannerTransfer(std::size_t fileLimit = DefaultFileLimit) : fileLimit_(fileLimit) {}
@@ -72,7 +72,7 @@ public:
     void Closed();
 
     State CurrentState() const { return state_; }
-    bool Over() const { return state_ == Done || state_ == Failed || state_ == Closed; }
+    bool Over() const { return state_ == Done || state_ == Failed || state_ == Interrupted; }
     // The banner being downloaded (1 to 3), or 0.
     int CurrentBanner() const { return state_ == Receiving ? banner_ : 0; }
     // The bytes of the current picture so far.
