@@ -5,6 +5,7 @@
 // Rules the machine keeps, and the glue relies on:
 // - Connected answers Send of the 45-byte status report built from the status the glue filled in (the
 //   glue then sets the counts it sent to 0 in memory). Then the machine waits for the banner list.
+//   Connected is taken once; bytes received before it are read as if it had come first.
 // - A banner list is kept whole (List, ListPacket). No new-banner bit set: Disconnect. Otherwise the
 //   banners whose bits are set are downloaded one after the other, in the order 1, 2, 3; for each:
 //   StartFile (create or truncate Update/temp.gif), Send of its file request, AppendFile for every

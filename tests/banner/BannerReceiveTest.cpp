@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t Capacity = TBannerReceiveBuffer::ReceiveCapacity;
 
 // A receive buffer that keeps every packet handed over, as the bytes it was given.
-class ReceiveBuffer : public ::testing::Test {
+class BannerReceiveBuffer : public ::testing::Test {
 protected:
     bool Feed(std::string_view bytes) {
         const bool ok = buffer.Append(bytes, [this](const BannerPacket& packet) {
@@ -34,7 +34,7 @@ protected:
     std::vector<std::string> packets;
 };
 
-TEST_F(ReceiveBuffer, TwoPacketsInOneReadAreBothHandedOverInOrder) {
+TEST_F(BannerReceiveBuffer, TwoPacketsInOneReadAreBothHandedOverInOrder) {
     const std::string first = BuildFileChunk("GIF89a");
     const std::string second = BuildPacket(9, "other");
     const std::string third = BuildFileChunk("");
@@ -46,7 +46,7 @@ TEST_F(ReceiveBuffer, TwoPacketsInOneReadAreBothHandedOverInOrder) {
     EXPECT_EQ(buffer.Size(), 0u);
 }
 
-TEST_F(ReceiveBuffer, APacketSplitByteByByteIsHandedOverOnceWhenComplete) {
+TEST_F(BannerReceiveBuffer, APacketSplitByteByByteIsHandedOverOnceWhenComplete) {
     BannerList list;
     list.bits = 1;
     list.entries[0].address = "http://example.com/";
@@ -60,7 +60,7 @@ TEST_F(ReceiveBuffer, APacketSplitByteByByteIsHandedOverOnceWhenComplete) {
     EXPECT_EQ(packets[1], BuildFileChunk("xy"));
 }
 
-TEST_F(ReceiveBuffer, UntrustworthyLengthsAreProtocolErrors) {
+TEST_F(BannerReceiveBuffer, UntrustworthyLengthsAreProtocolErrors) {
     const struct {
         const char* what;
         std::vector<std::string> reads; // the error shows with the last read
@@ -87,14 +87,14 @@ TEST_F(ReceiveBuffer, UntrustworthyLengthsAreProtocolErrors) {
     EXPECT_EQ(packets, std::vector<std::string>{BuildFileChunk("a")});
 }
 
-TEST_F(ReceiveBuffer, APacketThatFillsTheBufferExactlyIsTaken) {
+TEST_F(BannerReceiveBuffer, APacketThatFillsTheBufferExactlyIsTaken) {
     const std::string largest = BuildFileChunk(std::string(Capacity - 4, 'p'));
     ASSERT_EQ(largest.size(), Capacity);
     EXPECT_TRUE(Feed(largest + largest));
     EXPECT_EQ(packets, (std::vector<std::string>{largest, largest}));
 }
 
-TEST_F(ReceiveBuffer, ABufferNotStartingWithThePacketTypeIsDropped) {
+TEST_F(BannerReceiveBuffer, ABufferNotStartingWithThePacketTypeIsDropped) {
     // The whole read goes, also the good packet behind the stray byte.
     EXPECT_TRUE(Feed("\x05" + BuildFileChunk("a")));
     EXPECT_EQ(buffer.Size(), 0u);
@@ -108,7 +108,7 @@ TEST_F(ReceiveBuffer, ABufferNotStartingWithThePacketTypeIsDropped) {
     EXPECT_EQ(packets.back(), BuildFileChunk("c"));
 }
 
-TEST_F(ReceiveBuffer, AFloodInOneReadNeverGoesBeyondTheCapacity) {
+TEST_F(BannerReceiveBuffer, AFloodInOneReadNeverGoesBeyondTheCapacity) {
     // 300 KB in one read: full-size packets, other kinds in between, and a tail that stays behind.
     std::string flood;
     std::vector<std::string> expected;
@@ -130,7 +130,7 @@ TEST_F(ReceiveBuffer, AFloodInOneReadNeverGoesBeyondTheCapacity) {
     EXPECT_EQ(buffer.Size(), 0u);
 }
 
-TEST_F(ReceiveBuffer, AHandlerThatStopsDropsTheRest) {
+TEST_F(BannerReceiveBuffer, AHandlerThatStopsDropsTheRest) {
     int handed = 0;
     const std::string two = BuildFileChunk("a") + BuildFileChunk("b") + BuildFileChunk("c").substr(0, 2);
     EXPECT_TRUE(buffer.Append(two, [&](const BannerPacket&) { return ++handed < 1; }));

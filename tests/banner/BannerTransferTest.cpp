@@ -57,7 +57,7 @@ const std::string Request1 = "send 02050002016d5d58";
 const std::string Request2 = "send 02050002026d5d58";
 const std::string Request3 = "send 02050002036d5d58";
 
-class Transfer : public ::testing::Test {
+class BannerTransfer : public ::testing::Test {
 protected:
     // A banner list whose banner k has the stamp 0x585D6D0k and the address "http://bk.example/".
     static BannerList List(std::uint8_t bits) {
@@ -78,7 +78,7 @@ protected:
     TBannerTransfer transfer;
 };
 
-TEST_F(Transfer, ConnectingSendsTheStatusReportOnce) {
+TEST_F(BannerTransfer, ConnectingSendsTheStatusReportOnce) {
     BannerStatus status;
     status.stamps = {1, 2, 3};
     status.views = {4, 5, 6};
@@ -92,7 +92,7 @@ TEST_F(Transfer, ConnectingSendsTheStatusReportOnce) {
     EXPECT_TRUE(transfer.Connected(status).empty());
 }
 
-TEST_F(Transfer, Bits1And4DownloadBanner1ThenBanner3ThenDisconnect) {
+TEST_F(BannerTransfer, Bits1And4DownloadBanner1ThenBanner3ThenDisconnect) {
     Connect();
     EXPECT_EQ(Receive(BuildBannerList(List(1 | 4))), (Lines{"start", Request1}));
     EXPECT_EQ(transfer.CurrentBanner(), 1);
@@ -106,7 +106,7 @@ TEST_F(Transfer, Bits1And4DownloadBanner1ThenBanner3ThenDisconnect) {
     EXPECT_TRUE(Receive(BuildFileChunk("late")).empty());
 }
 
-TEST_F(Transfer, TheBitsChooseTheBannersInOrder) {
+TEST_F(BannerTransfer, TheBitsChooseTheBannersInOrder) {
     const struct {
         std::uint8_t bits;
         std::vector<int> banners;
@@ -137,7 +137,7 @@ TEST_F(Transfer, TheBitsChooseTheBannersInOrder) {
     }
 }
 
-TEST_F(Transfer, OneReadAndByteByByteReadsGiveTheSameActions) {
+TEST_F(BannerTransfer, OneReadAndByteByByteReadsGiveTheSameActions) {
     const std::string conversation = BuildBannerList(List(1 | 4)) + BuildFileChunk("first") + BuildFileChunk("") +
                                      BuildFileChunk("third") + BuildFileChunk("");
     Connect();
@@ -153,7 +153,7 @@ TEST_F(Transfer, OneReadAndByteByByteReadsGiveTheSameActions) {
     EXPECT_EQ(pieces, whole);
 }
 
-TEST_F(Transfer, TheWholeBannerListIsKept) {
+TEST_F(BannerTransfer, TheWholeBannerListIsKept) {
     BannerList list = List(2);
     list.entries[1].address = std::string(100, 'u');
     const std::string packet = BuildBannerList(list);
@@ -165,7 +165,7 @@ TEST_F(Transfer, TheWholeBannerListIsKept) {
     EXPECT_EQ(transfer.List()->entries[2].stamp, 0x585D6D03u);
 }
 
-TEST_F(Transfer, AChunkWithoutARequestClosesTheConnection) {
+TEST_F(BannerTransfer, AChunkWithoutARequestClosesTheConnection) {
     const struct {
         const char* what;
         bool connect;
@@ -187,14 +187,14 @@ TEST_F(Transfer, AChunkWithoutARequestClosesTheConnection) {
     }
 }
 
-TEST_F(Transfer, ASecondBannerListClosesTheConnection) {
+TEST_F(BannerTransfer, ASecondBannerListClosesTheConnection) {
     Connect();
     Receive(BuildBannerList(List(1)) + BuildFileChunk("part"));
     EXPECT_EQ(Receive(BuildBannerList(List(2)) + BuildFileChunk("")), Lines{"disconnect"});
     EXPECT_EQ(transfer.CurrentState(), TBannerTransfer::Failed);
 }
 
-TEST_F(Transfer, ADownloadUpToTheLimitIsTakenAndOneByteMoreClosesTheConnection) {
+TEST_F(BannerTransfer, ADownloadUpToTheLimitIsTakenAndOneByteMoreClosesTheConnection) {
     for (const std::size_t extra : {0u, 1u}) {
         SCOPED_TRACE(extra);
         transfer = TBannerTransfer();
@@ -221,7 +221,7 @@ TEST_F(Transfer, ADownloadUpToTheLimitIsTakenAndOneByteMoreClosesTheConnection) 
     }
 }
 
-TEST_F(Transfer, ASmallerLimitCountsEachPictureOnItsOwn) {
+TEST_F(BannerTransfer, ASmallerLimitCountsEachPictureOnItsOwn) {
     transfer = TBannerTransfer(4);
     Connect();
     Receive(BuildBannerList(List(1 | 2)));
@@ -231,7 +231,7 @@ TEST_F(Transfer, ASmallerLimitCountsEachPictureOnItsOwn) {
     EXPECT_EQ(Receive(BuildFileChunk("!")), Lines{"disconnect"});
 }
 
-TEST_F(Transfer, ACloseInTheMiddleOfAFileFinishesNothing) {
+TEST_F(BannerTransfer, ACloseInTheMiddleOfAFileFinishesNothing) {
     Connect();
     Receive(BuildBannerList(List(1 | 2)) + BuildFileChunk("half a pic"));
     EXPECT_EQ(transfer.CurrentBanner(), 1);
@@ -242,7 +242,7 @@ TEST_F(Transfer, ACloseInTheMiddleOfAFileFinishesNothing) {
     EXPECT_TRUE(Receive(BuildFileChunk("ture") + BuildFileChunk("")).empty());
 }
 
-TEST_F(Transfer, AProtocolErrorInTheMiddleOfAFileFinishesNothing) {
+TEST_F(BannerTransfer, AProtocolErrorInTheMiddleOfAFileFinishesNothing) {
     Connect();
     Receive(BuildBannerList(List(1)));
     EXPECT_EQ(Receive(BuildFileChunk("data") + std::string("\x02\x00\x00", 3) + BuildFileChunk("")),
@@ -250,7 +250,7 @@ TEST_F(Transfer, AProtocolErrorInTheMiddleOfAFileFinishesNothing) {
     EXPECT_EQ(transfer.CurrentState(), TBannerTransfer::Failed);
 }
 
-TEST_F(Transfer, PacketsOfOtherKindsAreIgnored) {
+TEST_F(BannerTransfer, PacketsOfOtherKindsAreIgnored) {
     Connect();
     const std::string others = BuildPacket(0, "zero") + BuildPacket(3, "three") + BuildPacket(255, "");
     EXPECT_TRUE(Receive(others).empty());
@@ -259,7 +259,7 @@ TEST_F(Transfer, PacketsOfOtherKindsAreIgnored) {
               (Lines{"append a", "finish 3 585d6d03 http://b3.example/ 1", "disconnect"}));
 }
 
-TEST_F(Transfer, ACloseAfterTheEndChangesNothing) {
+TEST_F(BannerTransfer, ACloseAfterTheEndChangesNothing) {
     Connect();
     Receive(BuildBannerList(List(0)));
     transfer.Closed();
