@@ -67,18 +67,17 @@ struct BannerEntry {
 };
 
 struct BannerList {
-    std::uint8_t bits = 0; // the new-banner bits as sent (bits above 4 are not used)
+    std::uint8_t bits = 0; // the new-banner bits as sent (bits other than 1, 2 and 4 are not used)
     std::array<BannerEntry, BannerCount> entries;
 };
 
-// A whole packet: frame, kind and body.
+// A whole packet: frame, kind and body. A body longer than a packet can carry (65,534 bytes) is cut off.
 std::string BuildPacket(std::uint8_t kind, std::string_view body);
 // The 45-byte status report.
 std::string BuildStatusReport(const BannerStatus& status);
 // The 8-byte file request for the picture with this date stamp.
 std::string BuildFileRequest(std::uint32_t stamp);
-// A file chunk as the server sends it (tests and fake servers); no data ends the file. Data longer
-// than a packet can carry (65,534 bytes) is cut off.
+// A file chunk as the server sends it (tests and fake servers); no data ends the file.
 std::string BuildFileChunk(std::string_view data);
 // A banner list as the server sends it (tests and fake servers). An address longer than 100 bytes is
 // cut to 100; one of exactly 100 bytes fills the field without a terminator.

@@ -33,7 +33,8 @@ std::uint32_t DosDateTimeFromTime(std::time_t time);
 std::optional<std::time_t> TimeFromDosDateTime(std::uint32_t stamp);
 
 // Days since 30 December 1899, the fraction the time of day, of a broken-down local time and of a
-// moment in the local time zone.
+// moment in the local time zone. (Moments before 30 December 1899, which no clock gives, count their
+// time of day forwards like any other.)
 double DateTimeFromTm(const std::tm& local);
 double DateTimeFromTime(std::time_t time);
 // Request's stored bytes and back (0 unless exactly 8 bytes).

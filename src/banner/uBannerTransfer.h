@@ -5,6 +5,7 @@
 // Rules the machine keeps, and the glue relies on:
 // - Connected answers Send of the 45-byte status report built from the status the glue filled in (the
 //   glue then sets the counts it sent to 0 in memory). Then the machine waits for the banner list.
+//   Connected is taken once; bytes received before it are read as if it had come first.
 // - A banner list is kept whole (List, ListPacket). No new-banner bit set: Disconnect. Otherwise the
 //   banners whose bits are set are downloaded one after the other, in the order 1, 2, 3; for each:
 //   StartFile (create or truncate Update/temp.gif), Send of its file request, AppendFile for every
@@ -62,7 +63,7 @@ public:
         Receiving,   // a file request is outstanding
         Done,        // disconnected after the last download, or with nothing to download
         Failed,      // disconnected for a protocol error, an unrequested chunk or an oversize file
-        Closed,      // closed from the other side (or the socket failed) before the machine was done
+        Interrupted, // closed from the other side (or the socket failed) before the machine was done
     };
 
     explicit TBannerTransfer(std::size_t fileLimit = DefaultFileLimit) : fileLimit_(fileLimit) {}
@@ -72,7 +73,7 @@ public:
     void Closed();
 
     State CurrentState() const { return state_; }
-    bool Over() const { return state_ == Done || state_ == Failed || state_ == Closed; }
+    bool Over() const { return state_ == Done || state_ == Failed || state_ == Interrupted; }
     // The banner being downloaded (1 to 3), or 0.
     int CurrentBanner() const { return state_ == Receiving ? banner_ : 0; }
     // The bytes of the current picture so far.
