@@ -12,5 +12,5 @@ public:
     // Shows the text (code-page bytes) in panel 0 of the status bar.
     virtual void SetLoginStatus(const std::string& text) = 0;
     // The banner the login dialog shows and counts clicks on; none unless the window runs a banner client.
-    virtual BannerLink* Banner() { return nullptr; }
+    virtual BannerLink* DialogBanner() { return nullptr; }
 };

@@ -156,7 +156,7 @@ void TFStart::FillUserList() {
 
 void TFStart::LoadBanner() {
     // The picture of the current banner, as the main window's banner client says; none without one.
-    const BannerLink* banner = main_.Banner();
+    const BannerLink* banner = main_.DialogBanner();
     const std::string picture = banner != nullptr ? banner->BannerPicture() : std::string();
     if (picture.empty() || !RegularFileExists(picture))
         return;
@@ -273,7 +273,7 @@ void TFStart::ADBarClick() {
     // Only a shown picture is a banner to click.
     if (ADBar->pixmap().isNull())
         return;
-    if (BannerLink* banner = main_.Banner())
+    if (BannerLink* banner = main_.DialogBanner())
         banner->BannerClick();
 }
 

@@ -34,7 +34,7 @@ public:
 // The main window as the dialogs see it: a fixed place, the last login text it was given and its banner.
 class FakeMainWindow : public MainWindowLink {
 public:
-    BannerLink* Banner() override { return &banner; }
+    BannerLink* DialogBanner() override { return &banner; }
     FakeBanner banner;
     int Top() const override { return 100; }
     int Left() const override { return 200; }
