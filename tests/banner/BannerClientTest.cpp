@@ -406,6 +406,25 @@ TEST_F(BannerClient, ADownloadThatIsCutOffOrNoPictureLeavesThePicturesAsTheyWere
     }
 }
 
+TEST_F(BannerClient, AClientDestroyedInTheMiddleOfADownloadLeavesThePicturesAsTheyWere) {
+    // The six-hour renewal replaces a client whose contact is still running.
+    UseServer();
+    const std::uint32_t stamp1 = Stamp(2025, 3, 3, 3, 3, 4);
+    server_.list.bits = 1;
+    server_.list.entries[0] = {0, stamp1, "http://one.example/"};
+    server_.pictures[stamp1] = Picture(Qt::magenta);
+    server_.holdFiles = true; // the file request is taken, the picture never comes
+    std::unique_ptr<TfUpdate> client = Create();
+    QSignalSpy asked(&server_, &FakeBannerServer::FileRequested);
+    ASSERT_TRUE(asked.wait(20'000)) << "the client did not ask for the picture";
+    EXPECT_TRUE(client->Contacting());
+    client.reset();
+    server_.ReleaseFiles();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReadAll(BannerPicturePath(1)), shipped_[0]);
+    EXPECT_EQ(MainKey().ReadString("URL1"), std::nullopt);
+}
+
 TEST_F(BannerClient, AClickAddressOpensOnlyAsAnAbsoluteWebAddress) {
     struct Case {
         const char* address;

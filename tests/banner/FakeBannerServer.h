@@ -8,15 +8,18 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class FakeBannerServer : public QObject {
+    Q_OBJECT
 public:
     FakeBannerServer() {
         QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { Accept(); });
@@ -34,7 +37,21 @@ public:
     std::size_t closeAfterBytes = 0;
     // Send a file chunk before the banner list.
     bool chunkBeforeList = false;
+    // Take file requests but send nothing until ReleaseFiles.
+    bool holdFiles = false;
 
+    // Sends what was held back, to a client that may be gone.
+    void ReleaseFiles() {
+        for (auto& [socket, picture] : held_)
+            if (socket)
+                SendPicture(*socket, picture);
+        held_.clear();
+    }
+
+signals:
+    void FileRequested();
+
+public:
     // What came in.
     int connections = 0;
     std::string statusReport;            // the first 45 bytes of the last connection
@@ -72,7 +89,11 @@ private:
             for (int i = 3; i >= 0; --i)
                 stamp = (stamp << 8) | static_cast<unsigned char>(request[4 + static_cast<std::size_t>(i)]);
             requests.push_back(stamp);
-            SendPicture(socket, pictures[stamp]);
+            if (holdFiles)
+                held_.emplace_back(&socket, pictures[stamp]);
+            else
+                SendPicture(socket, pictures[stamp]);
+            emit FileRequested();
         }
     }
 
@@ -97,5 +118,6 @@ private:
 
     QTcpServer server_;
     bool listening_ = false;
+    std::vector<std::pair<QPointer<QTcpSocket>, std::string>> held_;
     std::string received_;
 };
