@@ -2,7 +2,6 @@
 
 #include "uCaption.h"
 #include "uPasswordEntry.h"
-#include "uProgramHome.h"
 
 #include <QFont>
 #include <QFrame>
@@ -30,10 +29,10 @@ QLabel* NewLabel(const char* utf8, int x, int y, QWidget* parent) {
 
 } // namespace
 
-TfLock::TfLock(LoginState& state, QWidget* parent)
+TfLock::TfLock(LoginState& state, BannerLink* banner, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      state_(state), texts_(this, "fLock") {
+      state_(state), banner_(banner), texts_(this, "fLock") {
     setWindowTitle(Design("잠금기능이 설정되었습니다."));
     setFont(QFont(Design("굴림"), 9));
     texts_.SetFontCharset(HangeulCharset);
@@ -89,12 +88,11 @@ void TfLock::FormCreate() {
     LoadBanner();
 }
 
-std::string TfLock::CurrentBannerPicture() { return ProgramHome() + "bar1.gif"; }
-
 void TfLock::LoadBanner() {
-    const std::string path = CurrentBannerPicture();
+    const std::string path = banner_ != nullptr ? banner_->BannerPicture() : std::string();
     QPixmap picture;
-    bannerShown_ = picture.load(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
+    bannerShown_ =
+        !path.empty() && picture.load(QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())));
     if (bannerShown_) {
         // Shown at its own size from the top left corner, cut off where it is larger than the place.
         ADBar->setFrameStyle(QFrame::NoFrame);
@@ -119,8 +117,13 @@ void TfLock::btnOkayClick() {
 }
 
 void TfLock::ADBarClick() {
-    if (bannerShown_ && OnBannerClick)
+    if (bannerShown_)
         OnBannerClick();
+}
+
+void TfLock::OnBannerClick() {
+    if (banner_ != nullptr)
+        banner_->BannerClick();
 }
 
 void TfLock::keyPressEvent(QKeyEvent* event) {

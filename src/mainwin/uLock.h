@@ -7,12 +7,12 @@
 // a plain panel with the program's name takes its place; the dialog opens either way.
 #pragma once
 
+#include "uBannerLink.h"
 #include "uFormTexts.h"
 #include "uGlobal.h"
 
 #include <QDialog>
 
-#include <functional>
 #include <string>
 
 class QFrame;
@@ -24,7 +24,8 @@ class TfLock : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TfLock(LoginState& state, QWidget* parent = nullptr);
+    // `banner` names the picture to show and takes the clicks on it; without one the name panel shows.
+    explicit TfLock(LoginState& state, BannerLink* banner = nullptr, QWidget* parent = nullptr);
 
     QLabel* Label1;
     QLabel* Label2;
@@ -39,19 +40,13 @@ public:
     // Checks ePwd against the logged-in user's master password; closes with Accepted when it matches,
     // otherwise shows why and stays open.
     void btnOkayClick();
-    // A click on the banner picture: runs OnBannerClick when a picture is shown.
+    // A click on the banner picture: the banner counts it and opens its address (OnBannerClick). The
+    // name panel shown without a picture takes no clicks.
     void ADBarClick();
-
-    // What a click on the banner does (count the click, open the banner's address). Empty until the
-    // banner client sets it; the name panel shown without a picture takes no clicks.
-    std::function<void()> OnBannerClick;
+    void OnBannerClick();
 
     // True when ADBar shows the banner picture, false when it shows the name panel.
     bool BannerShown() const { return bannerShown_; }
-
-    // The picture file of the current banner: ProgramHome() + "bar1.gif" until the banner client
-    // rotates its pictures.
-    static std::string CurrentBannerPicture();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -62,6 +57,7 @@ private:
     void LoadBanner();
 
     LoginState& state_;
+    BannerLink* banner_;
     FormTexts texts_;
     bool bannerShown_ = false;
 };

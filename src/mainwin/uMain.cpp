@@ -17,6 +17,7 @@
 #include "uSecretMemory.h"
 #include "uShippedResources.h"
 #include "uStart.h"
+#include "uUpdate.h"
 #include "uUserList.h"
 
 #include <QApplication>
@@ -120,7 +121,6 @@ void TFVorkey::BuildControls() {
     ADBar->setCursor(Qt::PointingHandCursor);
     column->addWidget(ADBar, 1);
     setCentralWidget(central);
-    LoadBanner();
     BuildStatusBar();
     BuildNavigation();
 
@@ -130,6 +130,7 @@ void TFVorkey::BuildControls() {
     MsgTimer = new QTimer(this);
     MsgTimer->setInterval(200);
     connect(MsgTimer, &QTimer::timeout, this, &TFVorkey::MsgTimerTimer);
+    BuildBanner();
     snapTimer_ = new QTimer(this);
     snapTimer_->setSingleShot(true);
     snapTimer_->setInterval(150);
@@ -195,16 +196,6 @@ void TFVorkey::DeclareComponents() {
     texts_.Add("pmnExit", "TMenuItem", pmnExit);
 }
 
-void TFVorkey::LoadBanner() {
-    // The banner client rotates the pictures; until it runs, the first one stands.
-    QPixmap picture;
-    const std::string file = ProgramHome() + "bar1.gif";
-    if (RegularFileExists(file) && picture.load(QString::fromStdString(file)))
-        ADBar->setPixmap(picture);
-    else
-        ADBar->clear();
-}
-
 void TFVorkey::FormCreate() {
     // 1. Empty user list and site table.
     state_.UserList.clear();
@@ -217,6 +208,8 @@ void TFVorkey::FormCreate() {
     ApplyCommandTexts();
     // 3. Every event of the application passes the activity check.
     qApp->installEventFilter(this);
+    // 5. The banner client; it fails quietly, and the start goes on either way.
+    CreateBanner();
     // 6. The settings file must exist; without it the program ends and no dialog below stays open.
     if (!RegularFileExists(TConfig::SettingsFilePath())) {
         MsgBox("FVorkey", "msgErrorLoadIni", MbIconError);
@@ -364,6 +357,12 @@ void TFVorkey::FormDestroy() {
         config.SaveConfig(state_.Config);
         config.WriteLastUsedId();
     }
+    // The banner counters, then the client with its connection.
+    ADTimer->stop();
+    BannerTimer->stop();
+    if (Banner)
+        Banner->WriteCounters();
+    Banner.reset();
     // The tracker lets go of the browsers before the sites and the window it reports to go away.
     FBrowser.reset();
     state_.UserList.clear();

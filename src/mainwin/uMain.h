@@ -14,7 +14,7 @@
 // stored site and every other page), uMainSiteMenu.cpp (the site menu: its items, their hint and
 // choosing a site), uMainSiteDelete.cpp (deleting the site of the panel), uMainConfig.cpp (the settings
 // dialog: what it reaches of the window, and what the window applies after it), uMainFileWiz.cpp (the
-// data-file wizard).
+// data-file wizard), uMainBanner.cpp (the banner client: its picture, views, clicks and renewal).
 #pragma once
 
 #include "uBrowser.h"
@@ -46,6 +46,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class MainStatusBar;
+class TfUpdate;
 
 // The window's size: its width at every showing and its fixed height.
 inline constexpr int MainWindowWidth = 232;
@@ -69,6 +70,8 @@ public:
     int Left() const override;
     int Width() const override;
     void SetLoginStatus(const std::string& text) override;
+    // The banner the login and lock dialogs show and count clicks on.
+    BannerLink* DialogBanner() override;
 
     // Creation, showing, closing, destruction.
     void FormCreate();
@@ -133,6 +136,16 @@ public:
     // The site menu's item for the record at `position` with the address `url` was chosen.
     void pmSiteListItemClick(int position, const std::string& url);
     void ActionSiteDelExecute();
+    // The banner client: created as Banner with its counters written, ADBar showing its picture, and
+    // BannerTimer and ADTimer running. ADTimerTimer counts a view while the window or a login dialog is
+    // shown; BannerTimerTimer writes the counters and renews the client; ADBarClick counts a click and
+    // opens the banner's address when it is an absolute http or https URL.
+    void CreateBanner();
+    void ADTimerTimer();
+    void BannerTimerTimer();
+    void ADBarClick();
+    // Counts a click on the current banner and opens its address (the dialogs' banner clicks too).
+    void OpenBannerAddress();
     // Commands.
     void ActionExitExecute();
     void ActionManualExecute();
@@ -248,6 +261,8 @@ public:
     QTimer* Timer = nullptr;         // idle auto-exit, 6000 ms
     QTimer* MsgTimer = nullptr;      // after-save hiding, 200 ms
     QTimer* TimerMenuHint = nullptr; // hides the site menu's hint, 1000 ms
+    QTimer* ADTimer = nullptr;       // banner views, 10 000 ms
+    QTimer* BannerTimer = nullptr;   // banner client renewal, 21 600 000 ms
 
     // Images of the site button: 0 a found site, 1 a highlighted site, 2 no site.
     std::vector<QIcon> ImgListIcon;
@@ -264,6 +279,7 @@ public:
     int DragStartX = 0;
     int DragStartY = 0;
     QLabel* MenuHintWindow = nullptr; // the address of the highlighted site-menu item, while it shows
+    std::unique_ptr<TfUpdate> Banner; // the current banner client
 
 protected:
     bool event(QEvent* event) override;
@@ -287,6 +303,9 @@ private:
     void DeclareComponents();
     void LayoutPanels();
     void PlaceAndShow();
+    // The banner's timers and the click on ADBar.
+    void BuildBanner();
+    // ADBar shows the current banner's picture, or nothing.
     void LoadBanner();
     // Logs the user out: no user, settings all off and empty, header zeroed, no sites.
     void LogOut();
@@ -323,6 +342,8 @@ private:
     std::unique_ptr<ConfigDialogHost> configHost_;
     class FileWizLink;
     std::unique_ptr<FileWizHost> fileWizHost_;
+    class AdBannerLink;
+    std::unique_ptr<BannerLink> bannerLink_;
     std::unique_ptr<TrayIconHost> tray_;
     FormTexts texts_;
     bool trayAvailable_ = false;

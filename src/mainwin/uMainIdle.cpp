@@ -105,7 +105,7 @@ void TFVorkey::ActionLockExecute() {
     SetFillEnabled(fillWanted_);
     int result;
     {
-        TfLock dialog(state_, this);
+        TfLock dialog(state_, DialogBanner(), this);
         result = RunDialog(dialog);
     }
     locked_ = wasLocked;

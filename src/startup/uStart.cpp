@@ -8,7 +8,6 @@
 #include "uFormSupport.h"
 #include "uNewUser.h"
 #include "uProgramEnd.h"
-#include "uProgramHome.h"
 #include "uSaveRefusal.h"
 #include "uSecretMemory.h"
 #include "uUserList.h"
@@ -20,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -155,8 +155,10 @@ void TFStart::FillUserList() {
 }
 
 void TFStart::LoadBanner() {
-    const std::string picture = ProgramHome() + "bar1.gif";
-    if (!RegularFileExists(picture))
+    // The picture of the current banner, as the main window's banner client says; none without one.
+    const BannerLink* banner = main_.DialogBanner();
+    const std::string picture = banner != nullptr ? banner->BannerPicture() : std::string();
+    if (picture.empty() || !RegularFileExists(picture))
         return;
     const QPixmap pixmap(QString::fromStdString(picture));
     if (!pixmap.isNull())
@@ -267,7 +269,13 @@ void TFStart::btnNewUserClick() {
         accept();
 }
 
-void TFStart::ADBarClick() {}
+void TFStart::ADBarClick() {
+    // Only a shown picture is a banner to click.
+    if (ADBar->pixmap().isNull())
+        return;
+    if (BannerLink* banner = main_.DialogBanner())
+        banner->BannerClick();
+}
 
 bool TFStart::FormKeyDown(QWidget* control, int key) {
     if (key == Qt::Key_Escape) {
@@ -293,7 +301,9 @@ bool TFStart::FormKeyDown(QWidget* control, int key) {
 
 bool TFStart::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ADBar) {
-        if (event->type() == QEvent::MouseButtonRelease)
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+            ADBar->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
             ADBarClick();
         return false;
     }

@@ -43,7 +43,7 @@ public:
     void btnCancelClick();
     // Shows the new-user dialog; when it answers Accepted the login dialog closes (Accepted).
     void btnNewUserClick();
-    // The banner link comes with the banner client; a click does nothing yet.
+    // A click on the banner picture: the main window's banner counts it and opens its address.
     void ADBarClick();
 
     // Keys, seen by the form before its controls: Enter in the ID box moves to the password, Enter in

@@ -27,6 +27,16 @@ void ClickBanner(TfLock& dialog) {
     QApplication::sendEvent(dialog.ADBar, &release);
 }
 
+// The banner as the lock dialog sees it: the picture file it names and the clicks it was told of.
+class FakeBanner : public BannerLink {
+public:
+    explicit FakeBanner(std::string file) : picture(std::move(file)) {}
+    std::string BannerPicture() const override { return picture; }
+    void BannerClick() override { ++clicks; }
+    std::string picture;
+    int clicks = 0;
+};
+
 } // namespace
 
 using LockTest = LockTestEnv;
@@ -34,17 +44,16 @@ using LockTest = LockTestEnv;
 TEST_F(LockTest, ShowsTheBannerPictureOfTheProgramHome) {
     WriteFile(home_ / "bar1.gif", TinyGif);
     ASSERT_FALSE(QPixmap(QString::fromStdString((home_ / "bar1.gif").string())).isNull()) << "test picture";
-    TfLock dialog(state_);
+    FakeBanner banner((home_ / "bar1.gif").string());
+    TfLock dialog(state_, &banner);
     EXPECT_TRUE(dialog.BannerShown());
     EXPECT_EQ(dialog.ADBar->pixmap().size(), QSize(2, 1));
     EXPECT_TRUE(dialog.ADBar->text().isEmpty());
     EXPECT_EQ(dialog.ADBar->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(dialog.ADBar->geometry(), QRect(9, 160, 200, 50));
 
-    int clicks = 0;
-    dialog.OnBannerClick = [&clicks] { ++clicks; };
     ClickBanner(dialog);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(banner.clicks, 1);
 }
 
 TEST_F(LockTest, WithoutAReadablePictureShowsTheNamePanelAndStillOpens) {
@@ -66,15 +75,14 @@ TEST_F(LockTest, WithoutAReadablePictureShowsTheNamePanelAndStillOpens) {
         std::filesystem::remove_all(picture, ec);
         c.prepare();
 
-        TfLock dialog(state_);
+        FakeBanner banner(picture.string());
+        TfLock dialog(state_, &banner);
         EXPECT_FALSE(dialog.BannerShown());
         EXPECT_TRUE(dialog.ADBar->pixmap().isNull());
         EXPECT_EQ(dialog.ADBar->text(), QStringLiteral("Vorkey"));
         EXPECT_EQ(dialog.ADBar->geometry(), QRect(9, 160, 200, 50));
-        int clicks = 0;
-        dialog.OnBannerClick = [&clicks] { ++clicks; };
         ClickBanner(dialog);
-        EXPECT_EQ(clicks, 0) << "no banner, no banner click";
+        EXPECT_EQ(banner.clicks, 0) << "no banner, no banner click";
 
         const int result = ExecWith(dialog, [&] {
             EXPECT_TRUE(dialog.isVisible());
@@ -85,13 +93,23 @@ TEST_F(LockTest, WithoutAReadablePictureShowsTheNamePanelAndStillOpens) {
     }
 }
 
-TEST_F(LockTest, BannerClickWithoutHookDoesNothing) {
+TEST_F(LockTest, BannerClickWithoutBannerClientDoesNothing) {
     WriteFile(home_ / "bar1.gif", TinyGif);
-    TfLock dialog(state_);
+    // A banner that names a picture but runs no client behind it: the click neither closes the lock
+    // nor says anything.
+    class NoClient : public BannerLink {
+    public:
+        explicit NoClient(std::string file) : picture_(std::move(file)) {}
+        std::string BannerPicture() const override { return picture_; }
+        void BannerClick() override {}
+
+    private:
+        std::string picture_;
+    } banner((home_ / "bar1.gif").string());
+    TfLock dialog(state_, &banner);
     ASSERT_TRUE(dialog.BannerShown());
     bool openAfterClick = false;
     ExecWith(dialog, [&] {
-        // The banner client has not set OnBannerClick: the lock stays up and says nothing.
         ClickBanner(dialog);
         QApplication::processEvents();
         openAfterClick = dialog.isVisible();

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -82,16 +83,31 @@ TEST_F(StartDialog, ALongLastUsedIdShowsItsStart) {
     EXPECT_EQ(dialog.cbUserId->lineEdit()->cursorPosition(), 0);
 }
 
-TEST_F(StartDialog, ShowsTheBannerPictureWhenThereIsOne) {
-    {
+TEST_F(StartDialog, ShowsTheBannerPictureThatTheBannerNamesAndCountsItsClicks) {
+    // The banner client names the picture of the current banner; without one, or with a file that is
+    // not there, the place stays empty and takes no clicks.
+    main.banner.picture = env.Home() + "bar2.gif";
+    for (const std::string& picture : {std::string(), env.Home() + "bar2.gif"}) {
+        main.banner.picture = picture;
         TFStart dialog(state, main);
         EXPECT_TRUE(dialog.ADBar->pixmap().isNull());
+        dialog.ADBarClick();
+        EXPECT_EQ(main.banner.clicks, 0);
     }
     QImage picture(200, 50, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     ASSERT_TRUE(picture.save(QString::fromStdString(env.Home() + "bar1.gif"), "PNG"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(env.Home() + "bar2.gif"), "PNG"));
     TFStart dialog(state, main);
     EXPECT_EQ(dialog.ADBar->pixmap().size(), QSize(200, 50));
+    const QPointF at(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, dialog.ADBar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, dialog.ADBar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(dialog.ADBar, &press);
+    QApplication::sendEvent(dialog.ADBar, &release);
+    EXPECT_EQ(main.banner.clicks, 1);
 }
 
 TEST_F(StartDialog, AnUnregisteredLastUsedIdLeavesTheBoxEmptyAndTheFocusInIt) {

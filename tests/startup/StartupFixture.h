@@ -22,9 +22,20 @@
 #include <string>
 #include <vector>
 
-// The main window as the dialogs see it: a fixed place and the last login text it was given.
+// The banner as the login dialog sees it: the picture file it names and the clicks it was told of.
+class FakeBanner : public BannerLink {
+public:
+    std::string BannerPicture() const override { return picture; }
+    void BannerClick() override { ++clicks; }
+    std::string picture;
+    int clicks = 0;
+};
+
+// The main window as the dialogs see it: a fixed place, the last login text it was given and its banner.
 class FakeMainWindow : public MainWindowLink {
 public:
+    BannerLink* DialogBanner() override { return &banner; }
+    FakeBanner banner;
     int Top() const override { return 100; }
     int Left() const override { return 200; }
     int Width() const override { return 232; }
