@@ -75,12 +75,6 @@ private:
     LoginState& state_;
 };
 
-// A key pressed in the widget (the form sees it first).
-inline void PressKey(QWidget* widget, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-}
-
 // Types the text into the widget key by key.
 inline void TypeText(QWidget* widget, const QString& text) {
     for (const QChar c : text) {
@@ -91,25 +85,8 @@ inline void TypeText(QWidget* widget, const QString& text) {
     }
 }
 
-class ConfigTest : public ::testing::Test {
+class ConfigTest : public DialogTest {
 protected:
-    void SetUp() override {
-        home_.MakeFolders({"UserData", "Language"});
-        for (const char* language : {"Korean.ini", "English.ini"})
-            std::filesystem::copy_file(std::string(VORKEY_SOURCE_DIR) + "/resources/Language/" + language,
-                                       home_.Home() + "Language/" + language);
-        WriteBytes(home_.Home() + "Vorkey.ini", "");
-        state.LanguageIniName = "Korean.ini";
-        BindLanguageName(&state.LanguageIniName);
-        SetMessageService(&messages);
-        ResetProgramEnd();
-    }
-    void TearDown() override {
-        ResetProgramEnd();
-        SetMessageService(nullptr);
-        BindLanguageName(nullptr);
-    }
-
     std::string Home() const { return home_.Home(); }
     std::string UserData() const { return home_.Home() + "UserData/"; }
 
@@ -192,11 +169,5 @@ protected:
         return dialog;
     }
 
-    // The messages shown since the last call, as "section/key/flags".
-    std::vector<std::string> Shown() { return TakeShownMessages(messages); }
-
-    TestHome home_;
-    ActingRecorder messages;
-    LoginState state;
     FakeConfigHost host{state};
 };

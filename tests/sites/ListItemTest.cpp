@@ -585,9 +585,7 @@ const char* const LongFile = "[Default]\n"
 class SiteEditorTexts : public SitesTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
-        SitesTest::SetUp();
-        std::filesystem::copy_file(std::string(VORKEY_SOURCE_DIR) + "/resources/Language/English.ini",
-                                   home_.Home() + "Language/English.ini");
+        SitesTest::SetUp(); // both shipped language files
         WriteBytes(home_.Home() + "Language/Long.ini", LongFile);
         state.LanguageIniName = GetParam();
         LoadLanguageFont();

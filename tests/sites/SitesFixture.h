@@ -70,30 +70,8 @@ inline void TypeText(QWidget* widget, const QString& text) {
     }
 }
 
-// A key pressed in the widget (the form sees it first).
-inline void PressKey(QWidget* widget, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-}
-
-class SitesTest : public ::testing::Test {
+class SitesTest : public DialogTest {
 protected:
-    void SetUp() override {
-        home_.MakeFolders({"UserData", "Language"});
-        std::filesystem::copy_file(std::string(VORKEY_SOURCE_DIR) + "/resources/Language/Korean.ini",
-                                   home_.Home() + "Language/Korean.ini");
-        WriteBytes(home_.Home() + "Vorkey.ini", "");
-        state.LanguageIniName = "Korean.ini";
-        BindLanguageName(&state.LanguageIniName);
-        SetMessageService(&messages);
-        ResetProgramEnd();
-    }
-    void TearDown() override {
-        ResetProgramEnd();
-        SetMessageService(nullptr);
-        BindLanguageName(nullptr);
-    }
-
     std::string DataFile(const std::string& id) const { return home_.Home() + "UserData/" + id + ".pwd"; }
 
     // Writes `id`'s data file with the sites and logs `state` in as that user.
@@ -151,11 +129,5 @@ protected:
         return editor;
     }
 
-    // The messages shown since the last call, as "section/key/flags".
-    std::vector<std::string> Shown() { return TakeShownMessages(messages); }
-
-    TestHome home_;
-    ActingRecorder messages;
-    LoginState state;
     FakeSiteHost host;
 };

@@ -129,32 +129,8 @@ inline std::string RecordBytes(const RecSite& site) {
     return std::string(reinterpret_cast<const char*>(&site), sizeof(RecSite));
 }
 
-// A key pressed in the widget (the form sees it first).
-inline void PressKey(QWidget* widget, int key) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-}
-
-class WizardTest : public ::testing::Test {
+class WizardTest : public DialogTest {
 protected:
-    void SetUp() override {
-        home_.MakeFolders({"UserData", "Language"});
-        std::filesystem::copy_file(std::string(VORKEY_SOURCE_DIR) + "/resources/Language/Korean.ini",
-                                   home_.Home() + "Language/Korean.ini");
-        std::filesystem::copy_file(std::string(VORKEY_SOURCE_DIR) + "/resources/Language/English.ini",
-                                   home_.Home() + "Language/English.ini");
-        WriteBytes(home_.Home() + "Vorkey.ini", "");
-        state.LanguageIniName = "Korean.ini";
-        BindLanguageName(&state.LanguageIniName);
-        SetMessageService(&messages);
-        ResetProgramEnd();
-    }
-    void TearDown() override {
-        ResetProgramEnd();
-        SetMessageService(nullptr);
-        BindLanguageName(nullptr);
-    }
-
     std::string DataFolder() const { return home_.Home() + "UserData/"; }
     std::string DataFile(const std::string& id) const { return DataFolder() + id + ".pwd"; }
     std::string Temp(const std::string& name) const { return home_.Temp().File(name); }
@@ -215,11 +191,5 @@ protected:
             w.RunOperationToEnd();
     }
 
-    // The messages shown since the last call, as "section/key/flags".
-    std::vector<std::string> Shown() { return TakeShownMessages(messages); }
-
-    TestHome home_;
-    ActingRecorder messages;
-    LoginState state;
     FakeWizHost host;
 };
