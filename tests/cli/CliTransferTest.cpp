@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(out.CommitFile());
     }
     static std::string HeaderPayload(std::int32_t count) { return Payload(MakeFileHeader(count)); }
-    static std::string SitePayload(const SiteSpec& spec) { return Payload(*MakeSite(spec)); }
+    static std::string SitePayload(const SiteSpec& site) { return Payload(*MakeSite(site)); }
 
     // The records of a file exactly as stored (no address converted); fails the test when it does not
     // read whole.
