@@ -5,23 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchFolder.h"
 #include "uDataOperation.h"
 
 namespace {
-
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorkey-bench-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        path_ += "/";
-    }
-    ~BenchFolder() { std::filesystem::remove_all(path_); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 void Fill(LoginState& state, const std::string& folder, int sites) {
     state.UserInfo = {"master password", "bench"};

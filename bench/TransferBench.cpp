@@ -6,25 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchFolder.h"
 #include "uDataOperation.h"
 #include "uSiteMerge.h"
 #include "uSiteTransfer.h"
 
 namespace {
-
-class BenchFolder {
-public:
-    BenchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorkey-bench-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-        path_ += "/";
-    }
-    ~BenchFolder() { std::filesystem::remove_all(path_); }
-    const std::string& Path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 constexpr const char* Master = "master password";
 constexpr const char* SourcePassword = "source password";
