@@ -42,6 +42,34 @@ run_versions() { # ROOT: the programs under ROOT/usr answer --version with the p
     echo "from $root: vorkey-cli $version, vorkey $version"
 }
 
+first_start() { # ROOT: the first start of ROOT/usr/bin/vorkey lays out a home from ROOT/usr/share/vorkey
+    local root="$1" share="$1/usr/share/vorkey" home="$work/home" config="$work/config" pid i
+    # A marker only the installed help page has: a home laid out from the copies compiled into the
+    # program would lack it.
+    echo "<!-- installed copy -->" >>"$share/vorkey_help.html"
+    mkdir -p "$config/chromium" "$work/run"
+    chmod 700 "$work/run"
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen VORKEY_HOME="$home" XDG_CONFIG_HOME="$config" \
+        XDG_RUNTIME_DIR="$work/run" "$root/usr/bin/vorkey" >"$work/vorkey.log" 2>&1 &
+    pid=$!
+    # The home and the manifest are made before the new-user dialog opens; then the program is ended.
+    for i in $(seq 300); do
+        [ -f "$config/chromium/NativeMessagingHosts/com.brenmar.vorkey.json" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" || true
+    cmp -s "$share/vorkey_help.html" "$home/vorkey_help.html" ||
+        { cat "$work/vorkey.log"; fail "the first start did not lay out the home from $share"; }
+    cmp -s "$share/Language/Korean.ini" "$home/Language/Korean.ini" || fail "the home's Korean.ini differs"
+    cmp -s "$share/extension/manifest.json" "$home/browser-extension/manifest.json" ||
+        fail "the home's browser extension is not the installed one"
+    grep -q "\"path\": \"$root/usr/libexec/vorkey/vorkey-bridge\"" \
+        "$config/chromium/NativeMessagingHosts/com.brenmar.vorkey.json" || fail "the user's manifest names another bridge"
+    echo "the first start laid out its home from $share and named $root/usr/libexec/vorkey/vorkey-bridge"
+}
+
 case "$check" in
 layout)
     install_tree
@@ -122,7 +150,10 @@ package)
         { cat "$work/cpack.log"; fail "cpack"; }
     deb="$(ls "$work/cpack"/vorkey_*.deb)"
     echo "package: $(basename "$deb")"
-    dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "the computed dependencies lack Qt: $(dpkg-deb -f "$deb" Depends)"
+    depends="$(dpkg-deb -f "$deb" Depends)"
+    for lib in libqt6widgets6 libc6 qt6-qpa-plugins; do
+        [[ "$depends" == *"$lib"* ]] || fail "the dependencies lack $lib: $depends"
+    done
     # lintian as root needs --allow-root. Its tags go to the log; an error fails the check, and so
     # does a lintian that could not run at all.
     status=0
@@ -139,6 +170,7 @@ package)
         fail "the host manifests in /etc are not conffiles"
     dpkg -x "$deb" "$work/unpacked"
     run_versions "$work/unpacked"
+    first_start "$work/unpacked"
     ;;
 *)
     fail "unknown check $check"
