@@ -2,10 +2,10 @@
 // the browser extension).
 #pragma once
 
+#include <string>
+
 // Registers the shipped files with Qt's resource system; safe to call more than once.
 void InitShippedResources();
-
-#include <string>
 
 // Where the program takes its shipped files from (language files, banner pictures, help page): for an
 // installed program, whose file is <prefix>/bin/vorkey, the folder <prefix>/share/vorkey/ when it holds

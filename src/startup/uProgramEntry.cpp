@@ -15,9 +15,9 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <iostream>
 #include <cstdio>
 #include <fcntl.h>
+#include <iostream>
 #include <unistd.h>
 
 namespace {

@@ -44,9 +44,10 @@ run_versions() { # ROOT: the programs under ROOT/usr answer --version with the p
 
 first_start() { # ROOT: the first start of ROOT/usr/bin/vorkey lays out a home from ROOT/usr/share/vorkey
     local root="$1" share="$1/usr/share/vorkey" home="$work/home" config="$work/config" pid i
-    # A marker only the installed help page has: a home laid out from the copies compiled into the
-    # program would lack it.
+    # Markers only the installed files have: a home laid out from the copies compiled into the program
+    # would lack them.
     echo "<!-- installed copy -->" >>"$share/vorkey_help.html"
+    echo "installed copy" >"$share/extension/installed-copy.txt"
     mkdir -p "$config/chromium" "$work/run"
     chmod 700 "$work/run"
     env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen VORKEY_HOME="$home" XDG_CONFIG_HOME="$config" \
@@ -63,7 +64,7 @@ first_start() { # ROOT: the first start of ROOT/usr/bin/vorkey lays out a home f
     cmp -s "$share/vorkey_help.html" "$home/vorkey_help.html" ||
         { cat "$work/vorkey.log"; fail "the first start did not lay out the home from $share"; }
     cmp -s "$share/Language/Korean.ini" "$home/Language/Korean.ini" || fail "the home's Korean.ini differs"
-    cmp -s "$share/extension/manifest.json" "$home/browser-extension/manifest.json" ||
+    cmp -s "$share/extension/installed-copy.txt" "$home/browser-extension/installed-copy.txt" ||
         fail "the home's browser extension is not the installed one"
     grep -q "\"path\": \"$root/usr/libexec/vorkey/vorkey-bridge\"" \
         "$config/chromium/NativeMessagingHosts/com.brenmar.vorkey.json" || fail "the user's manifest names another bridge"

@@ -23,15 +23,31 @@ struct LayoutCase {
 
 TEST(InstalledLayout, InstalledProgramsUseTheirPrefixAndOthersWhatTheyCarry) {
     const std::vector<LayoutCase> cases = {
-        {"installed", {"usr/bin", "usr/share/vorkey/Language", "usr/libexec/vorkey"},
-         {"usr/libexec/vorkey/vorkey-bridge"}, "usr/bin/vorkey", true, true},
-        {"installed under /usr/local", {"usr/local/bin", "usr/local/share/vorkey/Language", "usr/local/libexec/vorkey"},
-         {"usr/local/libexec/vorkey/vorkey-bridge"}, "usr/local/bin/vorkey", true, true},
+        {"installed",
+         {"usr/bin", "usr/share/vorkey/Language", "usr/libexec/vorkey"},
+         {"usr/libexec/vorkey/vorkey-bridge"},
+         "usr/bin/vorkey",
+         true,
+         true},
+        {"installed under /usr/local",
+         {"usr/local/bin", "usr/local/share/vorkey/Language", "usr/local/libexec/vorkey"},
+         {"usr/local/libexec/vorkey/vorkey-bridge"},
+         "usr/local/bin/vorkey",
+         true,
+         true},
         {"share without its language files", {"usr/bin", "usr/share/vorkey"}, {}, "usr/bin/vorkey", false, false},
-        {"build folder", {"build/src/app", "build/share/vorkey/Language", "build/libexec/vorkey"},
-         {"build/libexec/vorkey/vorkey-bridge"}, "build/src/app/vorkey", false, false},
-        {"bridge folder without the bridge", {"usr/bin", "usr/share/vorkey/Language", "usr/libexec/vorkey/vorkey-bridge"},
-         {}, "usr/bin/vorkey", true, false},
+        {"build folder",
+         {"build/src/app", "build/share/vorkey/Language", "build/libexec/vorkey"},
+         {"build/libexec/vorkey/vorkey-bridge"},
+         "build/src/app/vorkey",
+         false,
+         false},
+        {"bridge folder without the bridge",
+         {"usr/bin", "usr/share/vorkey/Language", "usr/libexec/vorkey/vorkey-bridge"},
+         {},
+         "usr/bin/vorkey",
+         true,
+         false},
     };
     for (const LayoutCase& c : cases) {
         TempDir root;
@@ -44,7 +60,8 @@ TEST(InstalledLayout, InstalledProgramsUseTheirPrefixAndOthersWhatTheyCarry) {
         const std::string share = (prefix / "share" / "vorkey").string();
 
         EXPECT_EQ(ShippedFilesFolderFor(program), c.installedData ? share + "/" : ":/vorkey/") << c.name;
-        EXPECT_EQ(ShippedExtensionFolderFor(program), c.installedData ? share + "/extension" : ":/vorkey/browser-extension")
+        EXPECT_EQ(ShippedExtensionFolderFor(program),
+                  c.installedData ? share + "/extension" : ":/vorkey/browser-extension")
             << c.name;
         const std::string beside = (std::filesystem::path(program).parent_path() / "vorkey-bridge").string();
         EXPECT_EQ(BridgeProgramFileFor(program),
