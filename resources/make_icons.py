@@ -272,12 +272,21 @@ PICTURES = [
 ]
 
 
+# The program's icon for the desktop's menu, in the sizes of the hicolor icon theme
+# (hicolor/NxN/apps/vorkey.png; hicolor/scalable/apps/vorkey.svg draws the same key by hand).
+HICOLOR_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     folder = os.path.join(here, "icons")
     os.makedirs(folder, exist_ok=True)
     for name, width, height, shapes in PICTURES:
         png(os.path.join(folder, name), width, height, render(width, height, shapes()))
+    for size in HICOLOR_SIZES:
+        apps = os.path.join(here, "hicolor", "%dx%d" % (size, size), "apps")
+        os.makedirs(apps, exist_ok=True)
+        png(os.path.join(apps, "vorkey.png"), size, size, render(size, size, clear_hole(key_shapes(size), size)))
 
 
 if __name__ == "__main__":

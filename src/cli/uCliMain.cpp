@@ -5,6 +5,7 @@
 
 #include "uCliCommands.h"
 #include "uCliText.h"
+#include "uVersion.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ Commands:
                               --timeout SECONDS (default 30); exit status 0 success, 1 the page did
                               not open or answer in time, 2 a wrong command line
   help, --help                show this text
+  --version                   print the version
 
 Options of the commands that change a file:
   --backup                    (create, add, edit, rm, sort, passwd, import, merge) after saving, copy
@@ -143,6 +145,10 @@ int RunCli(const std::vector<std::string>& args, CliContext& ctx) {
     const std::string& name = args[0];
     if (name == "help" || name == "--help" || name == "-h") {
         ctx.out << CliUsage();
+        return ExitOk;
+    }
+    if (name == "--version") {
+        ctx.out << "vorkey-cli " << VorkeyVersion << '\n';
         return ExitOk;
     }
     if (name == "browser") {

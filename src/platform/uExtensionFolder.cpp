@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr const char* ShippedExtension = ":/vorkey/browser-extension";
 constexpr const char* FolderName = "browser-extension";
 
 using Version = std::array<unsigned, 4>;
@@ -196,7 +195,7 @@ std::string ExtensionFolderPath() {
 
 ExtensionFolderReport PrepareExtensionFolder() {
     InitShippedResources();
-    return PrepareExtensionFolder(ShippedExtension);
+    return PrepareExtensionFolder(ShippedExtensionFolder());
 }
 
 ExtensionFolderReport PrepareExtensionFolder(const std::string& sourceFolder) {

@@ -1,7 +1,8 @@
 // The browser extension's folder in the program home, "browser-extension/": the folder a user loads
 // into their browser (the extensions page, developer mode, "Load unpacked"). The program carries the
 // extension inside itself (":/vorkey/browser-extension", built from browser/extension/), so it never
-// depends on where its source tree is.
+// depends on where its source tree is; an installed program takes it from share/vorkey/extension
+// (ShippedExtensionFolder()).
 #pragma once
 
 #include <string>

@@ -70,9 +70,19 @@ NativeHostReport WriteNativeHostManifests(const std::string& bridgePath) {
     return report;
 }
 
-std::string BridgeProgramFile() {
-    const std::string program = CurrentProgramFile();
+std::string BridgeProgramFileFor(const std::string& program) {
     if (program.empty())
         return std::string();
-    return (std::filesystem::path(program).parent_path() / "vorkey-bridge").string();
+    const std::filesystem::path folder = std::filesystem::path(program).parent_path();
+    if (folder.filename() == "bin") {
+        const std::filesystem::path installed = folder.parent_path() / "libexec" / "vorkey" / "vorkey-bridge";
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(installed, ec))
+            return installed.string();
+    }
+    return (folder / "vorkey-bridge").string();
+}
+
+std::string BridgeProgramFile() {
+    return BridgeProgramFileFor(CurrentProgramFile());
 }

@@ -26,6 +26,8 @@ struct NativeHostReport {
 // written and what failed; a failure with one browser does not stop the others, and none is fatal.
 NativeHostReport WriteNativeHostManifests(const std::string& bridgePath);
 
-// Where the program finds the bridge: "vorkey-bridge" in the folder of the running program (beside it
-// in the build tree and when installed).
+// Where the program finds the bridge: for an installed program (<prefix>/bin/vorkey),
+// <prefix>/libexec/vorkey/vorkey-bridge when that file exists; otherwise "vorkey-bridge" in the folder
+// of the running program (beside it in the build tree).
 std::string BridgeProgramFile();
+std::string BridgeProgramFileFor(const std::string& programFile);

@@ -57,14 +57,16 @@ bool LayOut(const std::string& folder) {
         return false;
     if (::mkdir((folder + "UserData").c_str(), 0700) != 0 || ::mkdir((folder + "Language").c_str(), 0755) != 0)
         return false;
-    const QStringList languages = QDir(QStringLiteral(":/vorkey/Language")).entryList(QDir::Files, QDir::Name);
+    // The installed program's share/vorkey, or the copies compiled into the program.
+    const QString shipped = QString::fromStdString(ShippedFilesFolder());
+    const QStringList languages = QDir(shipped + QStringLiteral("Language")).entryList(QDir::Files, QDir::Name);
     if (languages.isEmpty())
         return false;
     for (const QString& name : languages)
-        if (!CopyShippedFile(QStringLiteral(":/vorkey/Language/") + name, folder + "Language/" + name.toStdString()))
+        if (!CopyShippedFile(shipped + QStringLiteral("Language/") + name, folder + "Language/" + name.toStdString()))
             return false;
     for (const char* name : {"bar1.gif", "bar2.gif", "bar3.gif", "vorkey_help.html"})
-        if (!CopyShippedFile(QStringLiteral(":/vorkey/") + QString::fromLatin1(name), folder + name))
+        if (!CopyShippedFile(shipped + QString::fromLatin1(name), folder + name))
             return false;
     return true;
 }

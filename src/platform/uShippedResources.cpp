@@ -1,6 +1,9 @@
 #include "uShippedResources.h"
 
+#include "uAutoStart.h"
+
 #include <QtCore/qglobal.h>
+#include <filesystem>
 #include <mutex>
 
 // Q_INIT_RESOURCE must be used outside any namespace; the call also pulls the resource object out of
@@ -13,4 +16,41 @@ static void RegisterResources() {
 void InitShippedResources() {
     static std::once_flag once;
     std::call_once(once, RegisterResources);
+}
+
+namespace {
+
+// <prefix>/share/vorkey/ for a program file <prefix>/bin/NAME whose share folder holds the language
+// files; empty otherwise.
+std::string InstalledDataFolder(const std::string& programFile) {
+    if (programFile.empty())
+        return std::string();
+    const std::filesystem::path bin = std::filesystem::path(programFile).parent_path();
+    if (bin.filename() != "bin")
+        return std::string();
+    const std::filesystem::path data = bin.parent_path() / "share" / "vorkey";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(data / "Language", ec))
+        return std::string();
+    return data.string() + "/";
+}
+
+} // namespace
+
+std::string ShippedFilesFolderFor(const std::string& programFile) {
+    const std::string installed = InstalledDataFolder(programFile);
+    return installed.empty() ? std::string(":/vorkey/") : installed;
+}
+
+std::string ShippedFilesFolder() {
+    return ShippedFilesFolderFor(CurrentProgramFile());
+}
+
+std::string ShippedExtensionFolderFor(const std::string& programFile) {
+    const std::string installed = InstalledDataFolder(programFile);
+    return installed.empty() ? std::string(":/vorkey/browser-extension") : installed + "extension";
+}
+
+std::string ShippedExtensionFolder() {
+    return ShippedExtensionFolderFor(CurrentProgramFile());
 }

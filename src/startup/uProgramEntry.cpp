@@ -2,6 +2,7 @@
 
 #include "uBrowserSetup.h"
 #include "uCodePage.h"
+#include "uCommandLine.h"
 #include "uForeground.h"
 #include "uProgramEnd.h"
 #include "uProgramHome.h"
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <iostream>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +70,9 @@ void ActivateRunningCopy(QWidget* mainWindow, const LoginState& state) {
 
 int RunProgram(int argc, char** argv, const MainWindowFactory& createMainWindow,
                std::function<void(QWidget* mainWindow, const LoginState& state)> onActivated) {
+    // --help and --version need no display, no home and no settings.
+    if (int status = 0; AnswerInfoOption(argc, argv, std::cout, status))
+        return std::cout ? status : 1;
     // Texts typed in the wrong code page would be stored as other bytes: a setting that names no
     // offered code page is refused before anything is read or written.
     if (const std::string problem = CodePage::EnvironmentProblem(); !problem.empty()) {
@@ -76,6 +81,9 @@ int RunProgram(int argc, char** argv, const MainWindowFactory& createMainWindow,
     }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vorkey"));
+    // The menu entry vorkey.desktop: the desktop matches the program's windows to it (Wayland's app ID;
+    // on X11 the window class "Vorkey" matches its StartupWMClass).
+    QGuiApplication::setDesktopFileName(QStringLiteral("vorkey"));
     // The main window hides into the tray; closing a dialog while it is hidden must not end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

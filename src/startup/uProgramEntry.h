@@ -16,7 +16,8 @@ using MainWindowFactory = std::function<std::unique_ptr<QWidget>(LoginState& sta
 // bring the program to the front (its open modal dialog when there is one, else the main window).
 void ActivateRunningCopy(QWidget* mainWindow, const LoginState& state);
 
-// Runs the program: a $VORKEY_CODEPAGE that names no offered code page is refused on standard error
+// Runs the program: --help and --version are answered on standard output (AnswerInfoOption) before
+// anything else; a $VORKEY_CODEPAGE that names no offered code page is refused on standard error
 // (answer 1) before anything else; then a QApplication named "Vorkey" (which does not quit when its last window closes:
 // the main window ends the program with RequestProgramEnd()), the program home laid out, the shipped
 // resources registered, the single-instance rule (a second copy activates the first and answers 0),

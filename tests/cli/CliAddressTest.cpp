@@ -55,6 +55,14 @@ TEST_F(CliAddressTest, RefusesBadInputWithAMessage) {
     EXPECT_NE(run.err.find("unknown command"), std::string::npos);
 }
 
+TEST_F(CliAddressTest, VersionIsTheProjectVersion) {
+    const CliRun run = Run({"--version"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, std::string("vorkey-cli ") + VORKEY_PROJECT_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(Run({"--help"}).out.find("--version"), std::string::npos);
+}
+
 TEST_F(CliAddressTest, HelpGoesToStandardOutput) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--help"}, {"help"}, {"add", "f", "--help"}}) {
