@@ -17,9 +17,9 @@
 //   dropped.
 // - The bridge accepts only our extension as its caller: a Chromium-family browser names the caller's
 //   origin as its first argument (one of ExtensionOrigins); Firefox names the host manifest it read
-//   ("<HostName>.json") and then the caller's add-on ID (FirefoxExtensionId). When the program cannot be reached it sends NotRunningMessage to the browser and
-//   ends; when the program goes away later it does the same. It keeps no message and no secret beyond
-//   relaying it.
+//   ("<HostName>.json") and then the caller's add-on ID (FirefoxExtensionId). When the program cannot
+//   be reached it sends NotRunningMessage to the browser and ends; when the program goes away later it
+//   does the same. It keeps no message and no secret beyond relaying it.
 #pragma once
 
 #include <array>

@@ -28,9 +28,10 @@ struct NativeHostReport {
 
 // For each browser of ChromiumBrowserFolders() whose configuration folder exists, writes the manifest
 // naming the bridge at `bridgePath` (an absolute path) into its NativeMessagingHosts folder (made when
-// missing), and Firefox's manifest to FirefoxNativeHostFile() when ~/.mozilla exists, atomically and only when the file's bytes differ, so a run that changes nothing writes
-// nothing. Browsers the user does not have get nothing, not even a folder. Answers which files were
-// written and what failed; a failure with one browser does not stop the others, and none is fatal.
+// missing), and Firefox's manifest to FirefoxNativeHostFile() when ~/.mozilla exists, atomically and
+// only when the file's bytes differ, so a run that changes nothing writes nothing. Browsers the user
+// does not have get nothing, not even a folder. Answers which files were written and what failed; a
+// failure with one browser does not stop the others, and none is fatal.
 NativeHostReport WriteNativeHostManifests(const std::string& bridgePath);
 
 // Where the program finds the bridge: "vorkey-bridge" in the folder of the running program (beside it

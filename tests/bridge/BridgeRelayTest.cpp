@@ -334,7 +334,8 @@ TEST(BridgeRelay, OnlyOurExtensionMayStartIt) {
         // Firefox: the host manifest's path, then the add-on ID.
         {"Firefox: our manifest and add-on ID", {Manifest, AddonId}, true},
         {"Firefox: the system-wide manifest",
-         {QStringLiteral("/usr/lib/mozilla/native-messaging-hosts/com.brenmar.vorkey.json"), AddonId}, true},
+         {QStringLiteral("/usr/lib/mozilla/native-messaging-hosts/com.brenmar.vorkey.json"), AddonId},
+         true},
         {"Firefox: another add-on", {Manifest, QStringLiteral("other@example.com")}, false},
         {"Firefox: our add-on ID and more", {Manifest, AddonId + QStringLiteral("x")}, false},
         {"Firefox: our add-on ID in capitals", {Manifest, AddonId.toUpper()}, false},
@@ -343,7 +344,8 @@ TEST(BridgeRelay, OnlyOurExtensionMayStartIt) {
         {"Firefox: our add-on ID first", {AddonId, Manifest}, false},
         {"Firefox: a relative manifest path", {QStringLiteral("com.brenmar.vorkey.json"), AddonId}, false},
         {"Firefox: another host's manifest",
-         {QStringLiteral("/home/u/.mozilla/native-messaging-hosts/other.json"), AddonId}, false},
+         {QStringLiteral("/home/u/.mozilla/native-messaging-hosts/other.json"), AddonId},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

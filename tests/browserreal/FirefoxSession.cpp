@@ -65,8 +65,7 @@ bool FirefoxSession::WritePreferences() {
 bool FirefoxSession::BuildExtension() {
     QProcess build;
     build.setProcessChannelMode(QProcess::MergedChannels);
-    build.start(QStringLiteral("python3"),
-                {sourceDir_ + "/scripts/firefox-extension", folder_.path() + "/extension"});
+    build.start(QStringLiteral("python3"), {sourceDir_ + "/scripts/firefox-extension", folder_.path() + "/extension"});
     if (!build.waitForFinished(CommandMs) || build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0) {
         error_ = "scripts/firefox-extension failed: " + QString::fromLocal8Bit(build.readAll());
         return false;
