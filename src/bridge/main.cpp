@@ -8,6 +8,9 @@
 #include <csignal>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <vector>
+
 #include <unistd.h>
 
 namespace {
@@ -29,10 +32,13 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     // Only our extension may use the bridge; anyone else is refused before anything is connected.
-    if (argc < 2 || !bridge::IsExtensionOrigin(argv[1])) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (!bridge::IsExtensionCaller(arguments)) {
+        // Firefox names its caller second, after the manifest's path.
+        const char* caller = argc >= 3 && argv[1][0] == '/' ? argv[2] : argc >= 2 ? argv[1] : nullptr;
         std::cerr << "vorkey-bridge: refused: "
-                  << (argc < 2 ? std::string("no caller origin was given")
-                               : "the caller \"" + Printable(argv[1]) + "\" is not the Vorkey extension")
+                  << (caller == nullptr ? std::string("no caller was given")
+                                        : "the caller \"" + Printable(caller) + "\" is not the Vorkey extension")
                   << '\n';
         return 1;
     }

@@ -184,6 +184,17 @@ bool IsExtensionOrigin(std::string_view origin) {
     return false;
 }
 
+bool IsExtensionCaller(const std::vector<std::string_view>& arguments) {
+    if (arguments.empty())
+        return false;
+    if (IsExtensionOrigin(arguments[0]))
+        return true;
+    const std::string manifestName = "/" + std::string(HostName) + ".json";
+    const std::string_view manifest = arguments[0];
+    return arguments.size() >= 2 && arguments[1] == FirefoxExtensionId && manifest.size() > manifestName.size() &&
+           manifest.front() == '/' && manifest.ends_with(manifestName);
+}
+
 int ConnectToProgram(const std::string& path, std::string& error) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

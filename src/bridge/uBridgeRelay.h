@@ -18,11 +18,17 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bridge {
 
 // Whether the caller's origin (the browser's first argument) names our extension.
 bool IsExtensionOrigin(std::string_view origin);
+
+// Whether the browser's arguments (those after the program's name) name our extension as the caller:
+// from a Chromium-family browser our origin first; from Firefox the absolute path of our host manifest
+// ("/.../<HostName>.json") first and our add-on ID second. Anything else, in any other place, is refused.
+bool IsExtensionCaller(const std::vector<std::string_view>& arguments);
 
 // Connects to the program's socket at `path`. The descriptor, or -1 with `error` set when nothing
 // listens there, it cannot be reached, or it belongs to another account (whoever listens there would

@@ -15,10 +15,11 @@
 //   src/browser/uBrowserMessages.h). The bridge relays only such objects; anything else from the
 //   browser ends the bridge (the browser then sees the port close), anything else from the program is
 //   dropped.
-// - The bridge accepts only callers whose origin (the browser's first argument) is one of
-//   ExtensionOrigins. When the program cannot be reached it sends NotRunningMessage to the browser and
-//   ends; when the program goes away later it does the same. It keeps no message and no secret beyond
-//   relaying it.
+// - The bridge accepts only our extension as its caller: a Chromium-family browser names the caller's
+//   origin as its first argument (one of ExtensionOrigins); Firefox names the host manifest it read
+//   ("<HostName>.json") and then the caller's add-on ID (FirefoxExtensionId). When the program cannot
+//   be reached it sends NotRunningMessage to the browser and ends; when the program goes away later it
+//   does the same. It keeps no message and no secret beyond relaying it.
 #pragma once
 
 #include <array>
@@ -38,6 +39,10 @@ inline constexpr std::string_view ExtensionId = "nhaknbngafbklfjejhmmbiddcfkejpm
 inline constexpr std::array<std::string_view, 1> ExtensionOrigins = {
     "chrome-extension://nhaknbngafbklfjejhmmbiddcfkejpmk/",
 };
+
+// The extension's fixed add-on ID in Firefox (browser_specific_settings.gecko.id of the manifest that
+// scripts/firefox-extension writes), the only caller Firefox's host manifest allows.
+inline constexpr std::string_view FirefoxExtensionId = "vorkey@brenmar.com";
 
 // The native-messaging host's name: its manifest is "<HostName>.json" in the browsers'
 // NativeMessagingHosts folders, and the extension connects to it by this name.

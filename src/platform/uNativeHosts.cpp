@@ -22,19 +22,52 @@ const std::vector<std::string>& ChromiumBrowserFolders() {
     return folders;
 }
 
-std::string NativeHostManifest(const std::string& bridgePath) {
-    QJsonArray origins;
-    for (const std::string_view origin : bridge::ExtensionOrigins)
-        origins.append(QString::fromLatin1(origin.data(), static_cast<qsizetype>(origin.size())));
+namespace {
+
+QString Latin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A manifest naming the bridge, with `callers` as the only ones allowed under the browser's own key.
+std::string ManifestWith(const std::string& bridgePath, const QString& callersKey, const QJsonArray& callers) {
     const QJsonObject manifest{
-        {QStringLiteral("name"),
-         QString::fromLatin1(bridge::HostName.data(), static_cast<qsizetype>(bridge::HostName.size()))},
+        {QStringLiteral("name"), Latin1(bridge::HostName)},
         {QStringLiteral("description"), QStringLiteral("Vorkey: fills and captures web-site logins")},
         {QStringLiteral("path"), QString::fromStdString(bridgePath)},
         {QStringLiteral("type"), QStringLiteral("stdio")},
-        {QStringLiteral("allowed_origins"), origins},
+        {callersKey, callers},
     };
     return QJsonDocument(manifest).toJson(QJsonDocument::Indented).toStdString();
+}
+
+// Writes the manifest's bytes to the file in `folder` (made when missing) unless they are there already.
+void WriteManifest(const std::string& folder, const std::string& manifest, NativeHostReport& report) {
+    const std::string file = folder + "/" + std::string(bridge::HostName) + ".json";
+    if (ReadFileBytes(file) == manifest)
+        return;
+    if (!MakeFolders(folder, 0700) || !ReplaceFileBytes(file, manifest, 0644, FileModeRule::KeepExisting)) {
+        report.failures.push_back("could not write " + file);
+        return;
+    }
+    report.written.push_back(file);
+}
+
+} // namespace
+
+std::string NativeHostManifest(const std::string& bridgePath) {
+    QJsonArray origins;
+    for (const std::string_view origin : bridge::ExtensionOrigins)
+        origins.append(Latin1(origin));
+    return ManifestWith(bridgePath, QStringLiteral("allowed_origins"), origins);
+}
+
+std::string FirefoxNativeHostManifest(const std::string& bridgePath) {
+    return ManifestWith(bridgePath, QStringLiteral("allowed_extensions"),
+                        QJsonArray{Latin1(bridge::FirefoxExtensionId)});
+}
+
+std::string FirefoxNativeHostFile() {
+    return UserHomeFolder() + ".mozilla/native-messaging-hosts/" + std::string(bridge::HostName) + ".json";
 }
 
 NativeHostReport WriteNativeHostManifests(const std::string& bridgePath) {
@@ -57,16 +90,12 @@ NativeHostReport WriteNativeHostManifests(const std::string& bridgePath) {
     for (const std::string& browser : ChromiumBrowserFolders()) {
         if (!FolderExists(config + browser))
             continue; // a browser the user does not have
-        const std::string folder = config + browser + "/NativeMessagingHosts";
-        const std::string file = folder + "/" + std::string(bridge::HostName) + ".json";
-        if (ReadFileBytes(file) == manifest)
-            continue;
-        if (!MakeFolders(folder, 0700) || !ReplaceFileBytes(file, manifest, 0644, FileModeRule::KeepExisting)) {
-            report.failures.push_back("could not write " + file);
-            continue;
-        }
-        report.written.push_back(file);
+        WriteManifest(config + browser + "/NativeMessagingHosts", manifest, report);
     }
+    // Firefox keeps its hosts under ~/.mozilla, whatever $XDG_CONFIG_HOME says.
+    const std::string mozilla = UserHomeFolder() + ".mozilla";
+    if (FolderExists(mozilla))
+        WriteManifest(mozilla + "/native-messaging-hosts", FirefoxNativeHostManifest(bridgePath), report);
     return report;
 }
 

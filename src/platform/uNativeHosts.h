@@ -1,6 +1,7 @@
-// The native-messaging host manifests that let the user's Chromium-family browsers start vorkey-bridge
-// for our extension: "NativeMessagingHosts/com.brenmar.vorkey.json" in the configuration folder of each
-// such browser the user has, under $XDG_CONFIG_HOME (else ~/.config).
+// The native-messaging host manifests that let the user's browsers start vorkey-bridge for our
+// extension: "NativeMessagingHosts/com.brenmar.vorkey.json" in the configuration folder of each
+// Chromium-family browser the user has, under $XDG_CONFIG_HOME (else ~/.config), and
+// "~/.mozilla/native-messaging-hosts/com.brenmar.vorkey.json" for Firefox.
 #pragma once
 
 #include <string>
@@ -14,6 +15,12 @@ const std::vector<std::string>& ChromiumBrowserFolders();
 // extension's origins as the only callers allowed.
 std::string NativeHostManifest(const std::string& bridgePath);
 
+// Firefox's manifest: the same, with our add-on ID as the only caller allowed ("allowed_extensions").
+std::string FirefoxNativeHostManifest(const std::string& bridgePath);
+
+// Where Firefox's manifest goes: "native-messaging-hosts/com.brenmar.vorkey.json" in ~/.mozilla.
+std::string FirefoxNativeHostFile();
+
 struct NativeHostReport {
     std::vector<std::string> written;  // the manifest files written (new or changed), full paths
     std::vector<std::string> failures; // one line for each manifest that could not be written
@@ -21,9 +28,10 @@ struct NativeHostReport {
 
 // For each browser of ChromiumBrowserFolders() whose configuration folder exists, writes the manifest
 // naming the bridge at `bridgePath` (an absolute path) into its NativeMessagingHosts folder (made when
-// missing), atomically and only when the file's bytes differ, so a run that changes nothing writes
-// nothing. Browsers the user does not have get nothing, not even a folder. Answers which files were
-// written and what failed; a failure with one browser does not stop the others, and none is fatal.
+// missing), and Firefox's manifest to FirefoxNativeHostFile() when ~/.mozilla exists, atomically and
+// only when the file's bytes differ, so a run that changes nothing writes nothing. Browsers the user
+// does not have get nothing, not even a folder. Answers which files were written and what failed; a
+// failure with one browser does not stop the others, and none is fatal.
 NativeHostReport WriteNativeHostManifests(const std::string& bridgePath);
 
 // Where the program finds the bridge: for an installed program (<prefix>/bin/vorkey),

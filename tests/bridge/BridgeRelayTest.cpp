@@ -35,6 +35,8 @@ QByteArray Bytes(std::string_view text) {
 }
 
 const QString Origin = QString::fromLatin1(Bytes(bridge::ExtensionOrigins[0]));
+const QString AddonId = QString::fromLatin1(Bytes(bridge::FirefoxExtensionId));
+const QString Manifest = QStringLiteral("/home/u/.mozilla/native-messaging-hosts/com.brenmar.vorkey.json");
 
 // Length prefixes: the browser's in the machine's byte order, the program's little-endian.
 QByteArray BrowserLength(std::uint32_t length) {
@@ -329,6 +331,21 @@ TEST(BridgeRelay, OnlyOurExtensionMayStartIt) {
         {"our origin in capitals", {Origin.toUpper()}, false},
         {"a web page", {QStringLiteral("https://example.com/")}, false},
         {"our origin second", {QStringLiteral("--parent-window=0"), Origin}, false},
+        // Firefox: the host manifest's path, then the add-on ID.
+        {"Firefox: our manifest and add-on ID", {Manifest, AddonId}, true},
+        {"Firefox: the system-wide manifest",
+         {QStringLiteral("/usr/lib/mozilla/native-messaging-hosts/com.brenmar.vorkey.json"), AddonId},
+         true},
+        {"Firefox: another add-on", {Manifest, QStringLiteral("other@example.com")}, false},
+        {"Firefox: our add-on ID and more", {Manifest, AddonId + QStringLiteral("x")}, false},
+        {"Firefox: our add-on ID in capitals", {Manifest, AddonId.toUpper()}, false},
+        {"Firefox: no add-on ID", {Manifest}, false},
+        {"Firefox: our add-on ID alone", {AddonId}, false},
+        {"Firefox: our add-on ID first", {AddonId, Manifest}, false},
+        {"Firefox: a relative manifest path", {QStringLiteral("com.brenmar.vorkey.json"), AddonId}, false},
+        {"Firefox: another host's manifest",
+         {QStringLiteral("/home/u/.mozilla/native-messaging-hosts/other.json"), AddonId},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,12 +2,14 @@
 // server on loopback (names under .test reach it through the browser's resolver rules), a browser
 // session on a fresh profile, the real browser's provider listening on the session's socket, and the
 // tracker over it with the fake main window. Waiting runs the event loop up to a deadline; nothing
-// waits for time.
+// waits for time. A test whose Firefox() is true drives headless Firefox the same way instead, with the
+// extension's Firefox variant installed as a temporary add-on (FirefoxSession.h).
 //
-// Skipped with the reason when Chromium is not installed (scripts/install-deps installs it).
+// Skipped with the reason when the browser is not installed (scripts/install-deps installs both).
 #pragma once
 
 #include "FakeTrackerHost.h"
+#include "FirefoxSession.h"
 #include "PageServer.h"
 #include "ProcessList.h"
 #include "SessionFixture.h"
@@ -76,7 +78,9 @@ struct TabEvents {
 class LiveBrowser : public SessionFixture {
 protected:
     void SetUp() override {
-        if (::access(VORKEY_CHROMIUM, X_OK) != 0)
+        if (Firefox() && ::access(VORKEY_FIREFOX, X_OK) != 0)
+            GTEST_SKIP() << VORKEY_FIREFOX " is not installed (scripts/install-deps installs firefox-esr)";
+        if (!Firefox() && ::access(VORKEY_CHROMIUM, X_OK) != 0)
             GTEST_SKIP() << VORKEY_CHROMIUM " is not installed (scripts/install-deps installs Chromium)";
         SessionFixture::SetUp();
         ASSERT_TRUE(server_.IsListening());
@@ -85,6 +89,8 @@ protected:
         tracker_.reset();
         if (session_)
             session_->Stop();
+        if (firefox_)
+            firefox_->Stop();
         QCoreApplication::removePostedEvents(&host_.receiver);
         SessionFixture::TearDown();
     }
@@ -107,9 +113,21 @@ protected:
         return options;
     }
 
+    // Whether the test drives Firefox instead of Chromium.
+    virtual bool Firefox() const { return false; }
+
     // Prepares the session, listens (unless told not to) with the tracker on top, and starts the
     // browser; with the provider listening, waits for the extension's greeting.
     void StartBrowser(bool listen = true) {
+        if (Firefox()) {
+            firefox_ = std::make_unique<FirefoxSession>(VORKEY_FIREFOX, QString::fromStdString(bridgePath_),
+                                                        VORKEY_SOURCE_DIR, startUrl_);
+            ASSERT_NO_FATAL_FAILURE(ListenOn(firefox_->SocketPath()));
+            ASSERT_TRUE(firefox_->Start()) << firefox_->ErrorText().toStdString();
+            ASSERT_TRUE(PumpUntil([&] { return chrome_.ConnectionCount() > 0 && !chrome_.Tabs().empty(); }))
+                << "the extension did not connect: " << firefox_->BrowserOutput().toStdString();
+            return;
+        }
         session_ = std::make_unique<TBrowserSession>(LiveOptions());
         ASSERT_TRUE(session_->Prepare()) << session_->ErrorText().toStdString();
         if (listen) {
@@ -123,9 +141,10 @@ protected:
     }
 
     // The provider listens on the session's socket; the test's sinks and the tracker attach to it.
-    void Listen() {
+    void Listen() { ListenOn(session_->SocketPath()); }
+    void ListenOn(const QString& socket) {
         QString why;
-        ASSERT_TRUE(chrome_.Listen(session_->SocketPath(), why)) << why.toStdString();
+        ASSERT_TRUE(chrome_.Listen(socket, why)) << why.toStdString();
         WatchTabs();
         tracker_ = std::make_unique<TFBrowser>(host_, chrome_);
     }
@@ -217,6 +236,7 @@ protected:
     TChromeBrowser chrome_;
     std::unique_ptr<TFBrowser> tracker_;
     std::unique_ptr<TBrowserSession> session_;
+    std::unique_ptr<FirefoxSession> firefox_;
     std::map<WindowHandle, TabEvents> events_;
     std::string bridgePath_ = VORKEY_BRIDGE_PATH;
     QString startUrl_ = QStringLiteral("about:blank");

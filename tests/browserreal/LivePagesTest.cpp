@@ -31,9 +31,18 @@ struct RuleCase {
     bool late = false;
 };
 
-class LiveRules : public LiveBrowser {};
+// The same cases in each browser the extension runs in.
+enum class BrowserKind { Chromium, Firefox };
+std::string BrowserName(const testing::TestParamInfo<BrowserKind>& info) {
+    return info.param == BrowserKind::Firefox ? "Firefox" : "Chromium";
+}
 
-TEST_F(LiveRules, DetectOnRealPagesFollowsTheFieldAndFormRules) {
+class LiveRules : public LiveBrowser, public testing::WithParamInterface<BrowserKind> {
+protected:
+    bool Firefox() const override { return GetParam() == BrowserKind::Firefox; }
+};
+
+TEST_P(LiveRules, DetectOnRealPagesFollowsTheFieldAndFormRules) {
     const std::vector<RuleCase> cases = {
         {"a login form with userid and passwd",
          "<form><input type=text name=userid><input type=password name=passwd><input type=submit></form>", true, true,
@@ -91,6 +100,9 @@ TEST_F(LiveRules, DetectOnRealPagesFollowsTheFieldAndFormRules) {
         EXPECT_EQ(host_.fillEnabled, c.fillEnabled);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Browsers, LiveRules, testing::Values(BrowserKind::Chromium, BrowserKind::Firefox),
+                         BrowserName);
 
 // ---- Frames ----
 
@@ -316,7 +328,13 @@ protected:
     }
 };
 
-TEST_F(LiveCapture, ALoginTypedOnAPageThatIsNotStoredIsCapturedHoweverThePageLeaves) {
+// The capture in each browser the extension runs in.
+class LiveCaptureIn : public LiveCapture, public testing::WithParamInterface<BrowserKind> {
+protected:
+    bool Firefox() const override { return GetParam() == BrowserKind::Firefox; }
+};
+
+TEST_P(LiveCaptureIn, ALoginTypedOnAPageThatIsNotStoredIsCapturedHoweverThePageLeaves) {
     const std::vector<CaptureCase> cases = {
         {"a click on the login button",
          "/button",
@@ -349,6 +367,9 @@ TEST_F(LiveCapture, ALoginTypedOnAPageThatIsNotStoredIsCapturedHoweverThePageLea
     for (const CaptureCase& c : cases)
         ASSERT_NO_FATAL_FAILURE(ExpectCaptured(c));
 }
+
+INSTANTIATE_TEST_SUITE_P(Browsers, LiveCaptureIn, testing::Values(BrowserKind::Chromium, BrowserKind::Firefox),
+                         BrowserName);
 
 // Large pages whose script, as the user logs in, clicks the page many times and then submits: each click
 // makes the content script send the service worker a copy of the page's fields, and the worker, busy with

@@ -21,6 +21,9 @@ const std::vector<std::string> Browsers = {
 
 class NativeHosts : public testing::Test {
 protected:
+    // The home is the test's own: Firefox's manifest goes there, never into the real one.
+    NativeHosts() { ::setenv("HOME", (env.Temp().Folder() + "user").c_str(), 1); }
+
     TestEnvironment env;
     const std::string config = env.Config() + "/";
     const std::string bridgePath = "/opt/vorkey/vorkey-bridge";
@@ -36,21 +39,28 @@ protected:
     }
 };
 
-// The manifest names our host, the bridge and only our extension, as the browsers read it.
-void ExpectManifest(const std::string& file, const std::string& bridgePath) {
+// The manifest names our host, the bridge and only our extension, as the browsers read it: Chromium
+// by its origin, Firefox by its add-on ID.
+enum class Browser { Chromium, Firefox };
+void ExpectManifest(const std::string& file, const std::string& bridgePath, Browser browser = Browser::Chromium) {
     SCOPED_TRACE(file);
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(ReadBytes(file)), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError);
     ASSERT_TRUE(document.isObject());
     const QJsonObject manifest = document.object();
-    EXPECT_EQ(manifest.keys(), (QStringList{"allowed_origins", "description", "name", "path", "type"}));
+    const QString callers = browser == Browser::Firefox ? "allowed_extensions" : "allowed_origins";
+    QStringList keys{callers, "description", "name", "path", "type"};
+    keys.sort();
+    EXPECT_EQ(manifest.keys(), keys);
     EXPECT_EQ(manifest.value("name").toString(), QStringLiteral("com.brenmar.vorkey"));
     EXPECT_FALSE(manifest.value("description").toString().isEmpty());
     EXPECT_EQ(manifest.value("path").toString().toStdString(), bridgePath);
     EXPECT_EQ(manifest.value("type").toString(), QStringLiteral("stdio"));
-    EXPECT_EQ(manifest.value("allowed_origins").toArray(),
-              QJsonArray{QStringLiteral("chrome-extension://nhaknbngafbklfjejhmmbiddcfkejpmk/")});
+    EXPECT_EQ(manifest.value(callers).toArray(),
+              QJsonArray{browser == Browser::Firefox
+                             ? QStringLiteral("vorkey@brenmar.com")
+                             : QStringLiteral("chrome-extension://nhaknbngafbklfjejhmmbiddcfkejpmk/")});
     EXPECT_EQ(FileMode(file), 0644u);
 }
 
@@ -157,6 +167,43 @@ TEST_F(NativeHosts, FailuresAreAnsweredAndTheOtherBrowsersStillServed) {
         ASSERT_EQ(report.failures.size(), 1u);
         EXPECT_FALSE(std::filesystem::exists(config + "chromium/NativeMessagingHosts"));
     }
+}
+
+TEST_F(NativeHosts, FirefoxGetsItsManifestUnderTheHomesMozillaFolder) {
+    const std::string home = env.Temp().Folder() + "user/";
+    const std::string firefox = home + ".mozilla/native-messaging-hosts/com.brenmar.vorkey.json";
+    EXPECT_EQ(FirefoxNativeHostFile(), firefox);
+    HaveBrowser("chromium");
+
+    // No ~/.mozilla: the user has no Firefox and gets nothing of it (a "mozilla" configuration folder
+    // is no Firefox of ours either).
+    std::filesystem::create_directories(config + "mozilla");
+    NativeHostReport report = WriteNativeHostManifests(bridgePath);
+    EXPECT_EQ(report.written, std::vector<std::string>{ManifestOf("chromium")});
+    EXPECT_FALSE(std::filesystem::exists(home + ".mozilla"));
+    EXPECT_FALSE(std::filesystem::exists(config + "mozilla/native-messaging-hosts"));
+
+    // Firefox's folder exists: its manifest is written beside the others, its hosts folder made.
+    std::filesystem::create_directories(home + ".mozilla/firefox");
+    report = WriteNativeHostManifests(bridgePath);
+    EXPECT_EQ(report.failures, std::vector<std::string>{});
+    EXPECT_EQ(report.written, std::vector<std::string>{firefox});
+    ExpectManifest(firefox, bridgePath, Browser::Firefox);
+
+    // Written again only when its bytes differ, as the others are.
+    const ino_t inode = Inode(firefox);
+    EXPECT_EQ(WriteNativeHostManifests(bridgePath).written, std::vector<std::string>{});
+    EXPECT_EQ(Inode(firefox), inode);
+    report = WriteNativeHostManifests("/usr/lib/vorkey/vorkey-bridge");
+    EXPECT_EQ(report.written, (std::vector<std::string>{ManifestOf("chromium"), firefox}));
+    ExpectManifest(firefox, "/usr/lib/vorkey/vorkey-bridge", Browser::Firefox);
+
+    // A manifest's place that cannot be written is answered; the Chromium manifest is still served.
+    std::filesystem::remove(firefox);
+    std::filesystem::create_directories(firefox);
+    report = WriteNativeHostManifests(bridgePath);
+    EXPECT_EQ(report.written, std::vector<std::string>{ManifestOf("chromium")});
+    EXPECT_EQ(report.failures, std::vector<std::string>{"could not write " + firefox});
 }
 
 TEST_F(NativeHosts, LooksUnderTheHomesConfigFolderWithoutXdgConfigHome) {
