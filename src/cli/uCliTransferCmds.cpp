@@ -175,6 +175,17 @@ int ParseDuplicateChoice(CliContext& ctx, const ParsedArgs& parsed, Duplicate& c
     return ExitOk;
 }
 
+// The passwords of FILE and SOURCE, then SOURCE read whole and checked; the source's password is wiped
+// at once. ExitOk, or the status of what failed (a message was written).
+int ReadPasswordsAndSource(CliContext& ctx, const std::string& path, const std::string& source,
+                           std::optional<std::string>& master, RecFileHeader& header, SiteTableList& sites) {
+    std::optional<std::string> sourcePassword;
+    const SecretWipe wipeSource(sourcePassword);
+    if (!ReadPasswordsOf(ctx, path, source, master, sourcePassword))
+        return ExitFailure;
+    return ReadSource(ctx, source, *sourcePassword, header, sites);
+}
+
 } // namespace
 
 int CmdImport(CliContext& ctx, CliArgs args) {
@@ -185,17 +196,11 @@ int CmdImport(CliContext& ctx, CliArgs args) {
     const std::string& path = parsed.positional[0];
     const std::string& source = parsed.positional[1];
     std::optional<std::string> master;
-    std::optional<std::string> sourcePassword;
     const SecretWipe wipeMaster(master);
-    const SecretWipe wipeSource(sourcePassword);
-    if (!ReadPasswordsOf(ctx, path, source, master, sourcePassword))
-        return ExitFailure;
-
     RecFileHeader header{};
     SiteTableList sites;
-    if (int rc = ReadSource(ctx, source, *sourcePassword, header, sites); rc != ExitOk)
+    if (int rc = ReadPasswordsAndSource(ctx, path, source, master, header, sites); rc != ExitOk)
         return rc;
-    WipeString(*sourcePassword);
     // Every record the file holds is replaced, those that do not open with the master password too.
     OpenedFile file;
     if (int rc = OpenDataFileForChange(ctx, path, *master, /*dropSkipped=*/true, file); rc != ExitOk)
@@ -286,17 +291,11 @@ int CmdMerge(CliContext& ctx, CliArgs args) {
     const std::string& path = parsed.positional[0];
     const std::string& source = parsed.positional[1];
     std::optional<std::string> master;
-    std::optional<std::string> sourcePassword;
     const SecretWipe wipeMaster(master);
-    const SecretWipe wipeSource(sourcePassword);
-    if (!ReadPasswordsOf(ctx, path, source, master, sourcePassword))
-        return ExitFailure;
-
     RecFileHeader header{};
     SiteTableList incoming;
-    if (int rc = ReadSource(ctx, source, *sourcePassword, header, incoming); rc != ExitOk)
+    if (int rc = ReadPasswordsAndSource(ctx, path, source, master, header, incoming); rc != ExitOk)
         return rc;
-    WipeString(*sourcePassword);
     OpenedFile file;
     if (int rc = OpenDataFileForChange(ctx, path, *master, parsed.Has("--drop-skipped"), file); rc != ExitOk)
         return rc;
