@@ -23,10 +23,10 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeper of web-site logins for the desktop
 set(CPACK_PACKAGE_DESCRIPTION
     "Vorkey keeps your web-site logins in data files coded under a master password,
 one per user. It sits in the system tray with a small window that follows the
-page of your own Chromium-family browser through Vorkey's browser extension,
-fills the stored ID and password into the page's login form and offers to keep
-a login typed on a new site. vorkey-cli works on the same data files from a
-terminal.")
+page of your own Chromium-family browser or Firefox through Vorkey's browser
+extension, fills the stored ID and password into the page's login form and
+offers to keep a login typed on a new site. vorkey-cli works on the same data
+files from a terminal.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # Installs into a staging root with DESTDIR, so the manifests in /etc land in the package.
@@ -38,7 +38,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The one dependency no linked library shows: Qt loads its platform plugins (xcb, wayland) at run time.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chromium | google-chrome-stable, fonts-noto-cjk | fonts-nanum")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chromium | google-chrome-stable | firefox-esr | firefox, fonts-noto-cjk | fonts-nanum")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The host manifests in /etc are the administrator's to change: conffiles, kept over an upgrade.
 file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles

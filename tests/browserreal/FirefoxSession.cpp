@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,8 +42,8 @@ user_pref("browser.safebrowsing.phishing.enabled", false);
 
 } // namespace
 
-FirefoxSession::FirefoxSession(QString firefox, QString bridgePath, QString sourceDir, QString url)
-    : firefox_(std::move(firefox)), bridgePath_(std::move(bridgePath)), sourceDir_(std::move(sourceDir)),
+FirefoxSession::FirefoxSession(QString firefox, QString bridgePath, QString addonPackage, QString url)
+    : firefox_(std::move(firefox)), bridgePath_(std::move(bridgePath)), addonPackage_(std::move(addonPackage)),
       url_(std::move(url)), folder_(QDir::tempPath() + "/ff-XXXXXX") {}
 
 FirefoxSession::~FirefoxSession() {
@@ -62,24 +63,13 @@ bool FirefoxSession::WritePreferences() {
     return file.open(QIODevice::WriteOnly) && file.write(Preferences) > 0;
 }
 
-bool FirefoxSession::BuildExtension() {
-    QProcess build;
-    build.setProcessChannelMode(QProcess::MergedChannels);
-    build.start(QStringLiteral("python3"), {sourceDir_ + "/scripts/firefox-extension", folder_.path() + "/extension"});
-    if (!build.waitForFinished(CommandMs) || build.exitStatus() != QProcess::NormalExit || build.exitCode() != 0) {
-        error_ = "scripts/firefox-extension failed: " + QString::fromLocal8Bit(build.readAll());
-        return false;
-    }
-    return true;
-}
-
 bool FirefoxSession::Start() {
     if (!folder_.isValid())
         return Fail(QStringLiteral("cannot make a temporary folder"));
     if (!WritePreferences())
         return Fail(QStringLiteral("cannot write the profile's preferences"));
-    if (!BuildExtension())
-        return Fail(error_);
+    if (!QFileInfo(addonPackage_).isFile())
+        return Fail("the Firefox add-on package " + addonPackage_ + " is missing (built with the program)");
 
     // The program's own writer puts Firefox's host manifest into the session's home.
     const QByteArray home = QFile::encodeName(folder_.path() + "/home");
@@ -121,7 +111,7 @@ bool FirefoxSession::Start() {
         return Fail(error_);
     if (!Command("WebDriver:NewSession", QJsonObject{}))
         return Fail(error_);
-    if (!Command("Addon:Install", QJsonObject{{"path", folder_.path() + "/extension"}, {"temporary", true}}))
+    if (!Command("Addon:Install", QJsonObject{{"path", addonPackage_}, {"temporary", true}}))
         return Fail(error_);
     if (!url_.isEmpty() && url_ != "about:blank" && !Command("WebDriver:Navigate", QJsonObject{{"url", url_}}))
         return Fail(error_);

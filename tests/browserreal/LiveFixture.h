@@ -121,7 +121,7 @@ protected:
     void StartBrowser(bool listen = true) {
         if (Firefox()) {
             firefox_ = std::make_unique<FirefoxSession>(VORKEY_FIREFOX, QString::fromStdString(bridgePath_),
-                                                        VORKEY_SOURCE_DIR, startUrl_);
+                                                        VORKEY_FIREFOX_ADDON, startUrl_);
             ASSERT_NO_FATAL_FAILURE(ListenOn(firefox_->SocketPath()));
             ASSERT_TRUE(firefox_->Start()) << firefox_->ErrorText().toStdString();
             ASSERT_TRUE(PumpUntil([&] { return chrome_.ConnectionCount() > 0 && !chrome_.Tabs().empty(); }))

@@ -93,6 +93,18 @@ layout)
         [ "$dims" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $dims"
     done
     [ -x "$root/usr/libexec/vorkey/vorkey-bridge" ] || fail "the bridge is not executable"
+    # The Firefox add-on package: the extension's scripts as in the source folder, under our add-on ID.
+    xpi="$root/usr/share/vorkey/firefox/vorkey@brenmar.com.xpi"
+    [ -f "$xpi" ] || fail "the Firefox add-on package is not installed"
+    python3 - "$xpi" "$(dirname "$0")/../../browser/extension" <<'PY' || fail "the Firefox add-on package is not the extension"
+import json, sys, zipfile
+xpi, source = zipfile.ZipFile(sys.argv[1]), sys.argv[2]
+manifest = json.loads(xpi.read("manifest.json"))
+assert manifest["browser_specific_settings"]["gecko"]["id"] == "vorkey@brenmar.com", manifest
+for name in ("background.js", "content.js"):
+    with open(f"{source}/{name}", "rb") as f:
+        assert xpi.read(name) == f.read(), name
+PY
     # Every file of the extension's source folder is installed with the same bytes.
     source_dir="$(dirname "$0")/../../browser/extension"
     (cd "$source_dir" && find . -type f ! -path '*/.*') | while read -r file; do
@@ -167,6 +179,8 @@ package)
         grep -q " \./$manifest/native-messaging-hosts/com.brenmar.vorkey.json\$" "$work/contents" ||
             fail "the package lacks $manifest/native-messaging-hosts/com.brenmar.vorkey.json"
     done
+    grep -q ' \./usr/share/vorkey/firefox/vorkey@brenmar\.com\.xpi$' "$work/contents" ||
+        fail "the package lacks the Firefox add-on package"
     dpkg-deb -I "$deb" conffiles | grep -q '^/etc/chromium/native-messaging-hosts/com.brenmar.vorkey.json$' ||
         fail "the host manifests in /etc are not conffiles"
     dpkg -x "$deb" "$work/unpacked"
