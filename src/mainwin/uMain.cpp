@@ -243,11 +243,7 @@ void TFVorkey::FormCreate() {
         return;
     // 10.-12.
     PlaceAndShow();
-    Timer->setInterval(6000);
-    if (state_.Config.AutoExit)
-        Timer->start();
-    else
-        Timer->stop();
+    FollowIdleSetting();
     AddTrayIcon();
     // 14.-15.
     SetSiteCaption(NoSiteCaption(), 2);

@@ -309,6 +309,9 @@ private:
     void LoadBanner();
     // Logs the user out: no user, settings all off and empty, header zeroed, no sites.
     void LogOut();
+    // The idle timer as the logged-in user's settings say (running exactly when AutoExit is set), its
+    // count started again: after every login while the window runs.
+    void FollowIdleSetting();
     // Removes the icon and ends the program (nobody is logged in any more).
     void EndProgram();
     int RunDialog(QDialog& dialog);

@@ -69,10 +69,19 @@ void TFVorkey::TimerTimer() {
         EndProgram();
         return;
     }
-    Timer->stop();
-    IdleTicks = 0;
+    // The user who logged in keeps the auto-exit their settings ask for.
+    FollowIdleSetting();
     FollowBrowserMode();
     UpdateSiteInfo();
+}
+
+void TFVorkey::FollowIdleSetting() {
+    IdleTicks = 0;
+    Timer->setInterval(6000);
+    if (state_.Config.AutoExit)
+        Timer->start();
+    else
+        Timer->stop();
 }
 
 void TFVorkey::StartMsgTimer(bool hideAfterwards) {
@@ -135,6 +144,11 @@ void TFVorkey::mnOtherUserClick() {
         TFStart dialog(state_, *this, this);
         RunDialog(dialog);
     }
+    // Logged out under the dialog (the idle auto-exit) with nobody logging in again: the program is
+    // ending. Otherwise the idle timer is the logged-in user's: a user without auto-exit is never
+    // logged out by the previous user's setting.
+    if (state_.LoggedIn())
+        FollowIdleSetting();
     FollowBrowserMode();
     UpdateSiteInfo();
 }
@@ -174,9 +188,7 @@ void TFVorkey::mnDelUserClick() {
         return;
     }
     // The new user's own auto-exit setting, as at a start.
-    IdleTicks = 0;
-    if (state_.Config.AutoExit)
-        Timer->start();
+    FollowIdleSetting();
     FollowBrowserMode();
     UpdateSiteInfo();
 }

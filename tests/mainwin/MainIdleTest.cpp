@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <tuple>
+
 namespace {
 
 const SiteSpec Site{"http://a.example/", "ann", "s3cret", "Site A"};
@@ -71,18 +73,43 @@ TEST_F(MainIdle, IdleAutoExitLogsOutEmptiesThePanelThenAsksForALoginAndCancelEnd
     EXPECT_FALSE(w.isVisible());
 }
 
-TEST_F(MainIdle, AfterANewLoginTheIdleTimerStaysStopped) {
+// After the idle auto-exit, and after a switch of users, the idle timer is the logged-in user's: it
+// runs exactly when that user's settings ask for the auto-exit, counting from 0.
+TEST_F(MainIdle, AfterTheIdleAutoExitTheIdleTimerFollowsTheSettingsOfWhoeverLoggedIn) {
+    MakeUser("lee", "other", {Site}, [](RecConfig& c) { c.AutoExit = false; });
     TFVorkey& w = StartIdle(1);
-    log.answers.push_back(LoginAnswer("kim", "pw"));
+    for (const auto& [id, password, running] : {std::tuple{"kim", "pw", true}, std::tuple{"lee", "other", false}}) {
+        SCOPED_TRACE(id);
+        log.answers.push_back(LoginAnswer(id, password));
+        w.TimerTimer();
+        ASSERT_EQ(state.UserInfo.Id, id);
+        EXPECT_EQ(w.Timer->isActive(), running);
+        EXPECT_EQ(w.IdleTicks, 0);
+        EXPECT_TRUE(log.trayShown);
+        EXPECT_FALSE(ProgramEndRequested());
+        // The address is unchanged; the panel shows the site again from the new login's table.
+        EXPECT_TRUE(w.SiteFound);
+        EXPECT_EQ(w.eId->text(), QStringLiteral("ann"));
+    }
+}
+
+TEST_F(MainIdle, ASwitchOfUsersGivesTheIdleTimerToTheNewUsersSettings) {
+    MakeUser("lee", "other", {Site}, [](RecConfig& c) { c.AutoExit = false; });
+    TFVorkey& w = StartIdle(3);
     w.TimerTimer();
-    ASSERT_TRUE(state.LoggedIn());
-    EXPECT_FALSE(w.Timer->isActive());
-    EXPECT_EQ(w.IdleTicks, 0);
-    EXPECT_TRUE(log.trayShown);
-    EXPECT_FALSE(ProgramEndRequested());
-    // The address is unchanged; the panel shows the site again from the new login's table.
-    EXPECT_TRUE(w.SiteFound);
-    EXPECT_EQ(w.eId->text(), QStringLiteral("ann"));
+    for (const auto& [id, password, running] : {std::tuple{"lee", "other", false}, std::tuple{"kim", "pw", true}}) {
+        SCOPED_TRACE(id);
+        log.answers.push_back(LoginAnswer(id, password));
+        w.mnOtherUserClick();
+        ASSERT_EQ(state.UserInfo.Id, id);
+        EXPECT_EQ(w.Timer->isActive(), running);
+        EXPECT_EQ(w.IdleTicks, 0);
+    }
+    // A cancelled switch leaves the user and their running auto-exit.
+    log.answers.push_back([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
+    w.mnOtherUserClick();
+    EXPECT_EQ(state.UserInfo.Id, "kim");
+    EXPECT_TRUE(w.Timer->isActive());
 }
 
 TEST_F(MainIdle, AfterSaveHidingHidesAtTheFourthTickUnlessAClickComesFirst) {
