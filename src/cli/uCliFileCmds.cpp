@@ -21,10 +21,9 @@ std::optional<std::string> ReadNewPassword(CliContext& ctx, std::string_view pro
     if (ctx.interactive || alwaysRepeat) {
         std::optional<std::string> repeated = ReadSecret(ctx, repeatPrompt, "the repeated new master password");
         const SecretWipe wipeRepeated(repeated);
-        if (!repeated)
-            return std::nullopt;
-        if (*repeated != *password) {
-            Fail(ctx, ExitFailure, "the two new master passwords differ; nothing was changed");
+        if (!repeated || *repeated != *password) {
+            if (repeated)
+                Fail(ctx, ExitFailure, "the two new master passwords differ; nothing was changed");
             WipeString(*password);
             return std::nullopt;
         }
