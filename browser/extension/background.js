@@ -96,6 +96,9 @@ const commitCounts = new Map();
 const lastTabs = new Map();
 // Tabs whose content scripts are being injected after install or start.
 const injecting = new Set();
+// tab -> documentId of the top document whose load has completed: a content script announcing itself
+// after that (a busy machine can deliver its message after the load's event) makes the load news again.
+const completedTops = new Map();
 let focusedWindow = chrome.windows.WINDOW_ID_NONE;
 let lastFront = -1;
 
@@ -119,6 +122,7 @@ function forgetTab(tabId) {
     shownFrames.delete(tabId);
     commitCounts.delete(tabId);
     lastTabs.delete(tabId);
+    completedTops.delete(tabId);
 }
 
 // ---- the native port ----
@@ -487,6 +491,9 @@ chrome.webNavigation.onCompleted.addListener(d => {
     if (d.frameId === 0 && (!top || top.documentId !== d.documentId)) {
         resyncFrames(d.tabId);
     }
+    if (d.frameId === 0 && isText(d.documentId, LIMITS.documentId)) {
+        completedTops.set(d.tabId, d.documentId);
+    }
     later(() => documentComplete(d.tabId, d.frameId, d.url, false));
 });
 
@@ -530,9 +537,11 @@ chrome.runtime.onMessage.addListener((message, sender) => {
         remember(documents, documentId, known, MAX_KNOWN_DOCUMENTS);
         if (frameId === 0) {
             later(() => updateTab(tabId));
-            // A script injected into a page that had loaded before the extension ran: the page's load
-            // is news to the program now.
-            if (!wasKnown && message.complete === true && injecting.has(tabId)) {
+            // A script injected into a page that had loaded before the extension ran, or one whose
+            // greeting came after its page's load: the page's load is news to the program now, when
+            // the page could be read.
+            if (!wasKnown && ((message.complete === true && injecting.has(tabId)) ||
+                              completedTops.get(tabId) === documentId)) {
                 later(() => documentComplete(tabId, 0, known.url, false));
             }
         }
