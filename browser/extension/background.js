@@ -469,6 +469,7 @@ chrome.webNavigation.onCommitted.addListener(d => {
     }
     noteCommitted(d);
     if (d.frameId === 0) {
+        completedTops.delete(d.tabId);
         later(() => updateTab(d.tabId));
     }
 });
