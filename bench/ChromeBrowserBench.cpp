@@ -27,7 +27,7 @@ QJsonObject SearchForm(int n) {
 }
 
 std::vector<QJsonObject> PageDocs() {
-    std::vector<int> frames;
+    std::vector<qint64> frames;
     for (int f = 1; f <= Frames; ++f)
         frames.push_back(f);
     std::vector<QJsonObject> docs{fake::Doc(0, SiteUrl, {}, frames, "Login")};

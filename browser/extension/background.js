@@ -37,7 +37,10 @@ const MAX_TAB_FRAMES = 1000;
 
 // ---- small helpers ----
 
-const isFrameId = v => Number.isInteger(v) && v >= 0 && v <= 0x7fffffff;
+// Tab numbers fit 31 bits in both browsers; frame numbers do in Chromium, but Firefox's are larger, up
+// to the whole numbers a JSON number holds exactly.
+const isTabId = v => Number.isInteger(v) && v >= 0 && v <= 0x7fffffff;
+const isFrameId = v => Number.isSafeInteger(v) && v >= 0;
 const isRequestId = v => Number.isSafeInteger(v) && v >= 0;
 const isText = (v, max) => typeof v === 'string' && v.length <= max;
 const isRecord = v => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -518,7 +521,7 @@ async function tabFrames(tabId) {
 // ---- content scripts ----
 
 chrome.runtime.onMessage.addListener((message, sender) => {
-    if (sender.id !== chrome.runtime.id || !sender.tab || !isFrameId(sender.tab.id) || !isFrameId(sender.frameId) ||
+    if (sender.id !== chrome.runtime.id || !sender.tab || !isTabId(sender.tab.id) || !isFrameId(sender.frameId) ||
         !isText(sender.documentId, LIMITS.documentId) || !isRecord(message)) {
         return false;
     }
@@ -731,7 +734,7 @@ async function readFrame(tabId, frame, all, type) {
 
 const requests = {
     read: {
-        valid: m => isFrameId(m.tab) && isFrameId(m.frame),
+        valid: m => isTabId(m.tab) && isFrameId(m.frame),
         async run(m) {
             const frame = await chrome.webNavigation.getFrame({tabId: m.tab, frameId: m.frame});
             if (!frame) {
@@ -747,7 +750,7 @@ const requests = {
         },
     },
     write: {
-        valid: m => isFrameId(m.tab) && isFrameId(m.frame) && isText(m.document, LIMITS.documentId) &&
+        valid: m => isTabId(m.tab) && isFrameId(m.frame) && isText(m.document, LIMITS.documentId) &&
                     m.document !== '' && Array.isArray(m.writes) && m.writes.length <= MAX_ELEMENTS &&
                     m.writes.every(w => isRecord(w) && Number.isInteger(w.form) && w.form >= 0 &&
                                         w.form < MAX_FORMS && Number.isInteger(w.element) && w.element >= 0 &&
@@ -771,7 +774,7 @@ const requests = {
         },
     },
     frozen: {
-        valid: m => isFrameId(m.tab),
+        valid: m => isTabId(m.tab),
         async run(m) {
             return {docs: await frozenDocs(m.tab)};
         },
@@ -795,7 +798,7 @@ const requests = {
         },
     },
     simulate: {
-        valid: m => isFrameId(m.tab) && Array.isArray(m.typing) && m.typing.length <= 1000 &&
+        valid: m => isTabId(m.tab) && Array.isArray(m.typing) && m.typing.length <= 1000 &&
                     m.typing.every(t => isRecord(t) && isText(t.name, LIMITS.name) && t.name !== '' &&
                                         isText(t.value, LIMITS.value)) &&
                     (m.submit === undefined || typeof m.submit === 'boolean'),

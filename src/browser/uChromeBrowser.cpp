@@ -104,7 +104,7 @@ void TChromeTab::SetLeaving(bool leaving) {
     frozen_.reset();
 }
 
-bool TChromeTab::TakeLate(std::int32_t frame, qint64 now) {
+bool TChromeTab::TakeLate(TFrameId frame, qint64 now) {
     auto it = lastLate_.find(frame);
     // A clock that went back counts as a new start.
     if (it != lastLate_.end() && now >= it->second && now - it->second < LateIntervalMs)
@@ -470,20 +470,20 @@ void TChromeBrowser::Focus(Link& link, const std::shared_ptr<TChromeTab>& tab) {
     tab->Events().Fire(DISPID_COMMANDSTATECHANGE, {std::int32_t(-1), true});
 }
 
-UnknownPtr TChromeBrowser::FrameBrowser(const std::shared_ptr<TChromeTab>& tab, std::int32_t frame) const {
+UnknownPtr TChromeBrowser::FrameBrowser(const std::shared_ptr<TChromeTab>& tab, TFrameId frame) const {
     if (frame == 0)
         return tab;
     return std::make_shared<TChromeFrameBrowser>(tab->SharedLink(), frame);
 }
 
-void TChromeBrowser::RaiseDocumentComplete(const std::shared_ptr<TChromeTab>& tab, std::int32_t frame,
+void TChromeBrowser::RaiseDocumentComplete(const std::shared_ptr<TChromeTab>& tab, TFrameId frame,
                                            const std::string& url, bool late) {
     if (late && !tab->TakeLate(frame, clock_()))
         return;
     tab->Events().Fire(DISPID_DOCUMENTCOMPLETE, {FrameBrowser(tab, frame), chromemsg::ToPageText(url)});
 }
 
-void TChromeBrowser::RaiseBeforeNavigate(const std::shared_ptr<TChromeTab>& tab, std::int32_t frame,
+void TChromeBrowser::RaiseBeforeNavigate(const std::shared_ptr<TChromeTab>& tab, TFrameId frame,
                                          const std::string& url) {
     bool cancel = false;
     tab->SetLeaving(true);

@@ -59,7 +59,7 @@ public:
     // While set, the tab answers the page as the user left it (from one "frozen" request).
     void SetLeaving(bool leaving);
     // The late-document rate limit: whether a late document of the frame may be raised now.
-    bool TakeLate(std::int32_t frame, qint64 now);
+    bool TakeLate(TFrameId frame, qint64 now);
 
 private:
     std::shared_ptr<TChromeTabLink> link_;
@@ -69,7 +69,7 @@ private:
     bool leaving_ = false;
     bool frozenAsked_ = false;
     std::shared_ptr<TChromeDocument> frozen_;
-    std::map<std::int32_t, qint64> lastLate_;
+    std::map<TFrameId, qint64> lastLate_;
 };
 
 // The open tabs of every connection, in registration order.
@@ -157,10 +157,10 @@ private:
     void CloseTab(Link& link, std::int32_t tab);
     void UpdateTab(TChromeTab& tab, const TChromeTabState& state);
     void Focus(Link& link, const std::shared_ptr<TChromeTab>& tab);
-    void RaiseDocumentComplete(const std::shared_ptr<TChromeTab>& tab, std::int32_t frame, const std::string& url,
+    void RaiseDocumentComplete(const std::shared_ptr<TChromeTab>& tab, TFrameId frame, const std::string& url,
                                bool late);
-    void RaiseBeforeNavigate(const std::shared_ptr<TChromeTab>& tab, std::int32_t frame, const std::string& url);
-    UnknownPtr FrameBrowser(const std::shared_ptr<TChromeTab>& tab, std::int32_t frame) const;
+    void RaiseBeforeNavigate(const std::shared_ptr<TChromeTab>& tab, TFrameId frame, const std::string& url);
+    UnknownPtr FrameBrowser(const std::shared_ptr<TChromeTab>& tab, TFrameId frame) const;
     std::shared_ptr<TChromeTab> TabOfWindow(WindowHandle window) const;
 
     std::shared_ptr<TChromeContext> context_ = std::make_shared<TChromeContext>();

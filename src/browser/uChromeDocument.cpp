@@ -145,7 +145,7 @@ bool TChromeChannel::Call(QJsonObject request, QJsonObject& reply) {
     return ok;
 }
 
-bool TChromeChannel::Read(std::int32_t tab, std::int32_t frame, TChromeDocData& doc) {
+bool TChromeChannel::Read(std::int32_t tab, TFrameId frame, TChromeDocData& doc) {
     ++context_->counters.reads;
     QJsonObject reply;
     if (!Call(QJsonObject{{"type", "read"}, {"tab", tab}, {"frame", frame}}, reply))
@@ -158,7 +158,7 @@ bool TChromeChannel::Read(std::int32_t tab, std::int32_t frame, TChromeDocData& 
     return true;
 }
 
-bool TChromeChannel::Write(std::int32_t tab, std::int32_t frame, const std::string& documentId,
+bool TChromeChannel::Write(std::int32_t tab, TFrameId frame, const std::string& documentId,
                            const std::vector<TChromeWrite>& writes) {
     ++context_->counters.writes;
     QJsonArray list;
@@ -237,12 +237,12 @@ std::shared_ptr<const TChromeFrozenPage> TChromeFrozenPage::Make(std::vector<TCh
 
 // ---- Documents ----
 
-TChromeDocument::TChromeDocument(std::shared_ptr<TChromeTabLink> tab, std::int32_t frame,
-                                 std::optional<std::string> topKey, std::vector<std::int32_t> ancestors)
+TChromeDocument::TChromeDocument(std::shared_ptr<TChromeTabLink> tab, TFrameId frame, std::optional<std::string> topKey,
+                                 std::vector<TFrameId> ancestors)
     : tab_(std::move(tab)), frame_(frame), topKey_(std::move(topKey)), ancestors_(std::move(ancestors)) {}
 
-TChromeDocument::TChromeDocument(std::shared_ptr<const TChromeFrozenPage> page, std::int32_t frame,
-                                 std::vector<std::int32_t> ancestors)
+TChromeDocument::TChromeDocument(std::shared_ptr<const TChromeFrozenPage> page, TFrameId frame,
+                                 std::vector<TFrameId> ancestors)
     : page_(std::move(page)), frame_(frame), ancestors_(std::move(ancestors)) {
     topKey_ = page_->topKey;
 }
@@ -280,11 +280,11 @@ std::optional<std::string> TChromeDocument::ChildKey(const TChromeDocData& doc) 
     return frame_ == 0 ? chromemsg::DomainKeyOf(doc.url, doc.origin) : topKey_;
 }
 
-std::vector<std::int32_t> TChromeDocument::ChildFrames(const TChromeDocData& doc) const {
-    std::vector<std::int32_t> children;
+std::vector<TFrameId> TChromeDocument::ChildFrames(const TChromeDocData& doc) const {
+    std::vector<TFrameId> children;
     if (ancestors_.size() >= MaxFrameDepth)
         return children;
-    for (std::int32_t frame : doc.frames)
+    for (TFrameId frame : doc.frames)
         if (std::find(ancestors_.begin(), ancestors_.end(), frame) == ancestors_.end())
             children.push_back(frame);
     return children;
@@ -338,10 +338,10 @@ bool TChromeDocument::EnumObjects(std::shared_ptr<IEnumUnknown>& objects) {
     ChromeDocData doc = Current();
     if (!doc)
         return false;
-    std::vector<std::int32_t> ancestors = ancestors_;
+    std::vector<TFrameId> ancestors = ancestors_;
     ancestors.push_back(frame_);
     std::vector<UnknownPtr> browsers;
-    for (std::int32_t frame : ChildFrames(*doc)) {
+    for (TFrameId frame : ChildFrames(*doc)) {
         if (page_)
             browsers.push_back(std::make_shared<TChromeFrameBrowser>(page_, frame, ancestors));
         else
@@ -408,15 +408,15 @@ bool TChromeDocument::WriteElement(const ChromeDocData& read, std::int32_t form,
 
 // ---- Frame browsers ----
 
-TChromeFrameBrowser::TChromeFrameBrowser(std::shared_ptr<TChromeTabLink> tab, std::int32_t frame,
-                                         std::optional<std::string> topKey, std::vector<std::int32_t> ancestors)
+TChromeFrameBrowser::TChromeFrameBrowser(std::shared_ptr<TChromeTabLink> tab, TFrameId frame,
+                                         std::optional<std::string> topKey, std::vector<TFrameId> ancestors)
     : tab_(std::move(tab)), frame_(frame), topKey_(std::move(topKey)), ancestors_(std::move(ancestors)) {}
 
-TChromeFrameBrowser::TChromeFrameBrowser(std::shared_ptr<TChromeTabLink> tab, std::int32_t frame)
+TChromeFrameBrowser::TChromeFrameBrowser(std::shared_ptr<TChromeTabLink> tab, TFrameId frame)
     : tab_(std::move(tab)), frame_(frame), keyFromTab_(true), ancestors_{0} {}
 
-TChromeFrameBrowser::TChromeFrameBrowser(std::shared_ptr<const TChromeFrozenPage> page, std::int32_t frame,
-                                         std::vector<std::int32_t> ancestors)
+TChromeFrameBrowser::TChromeFrameBrowser(std::shared_ptr<const TChromeFrozenPage> page, TFrameId frame,
+                                         std::vector<TFrameId> ancestors)
     : page_(std::move(page)), frame_(frame), ancestors_(std::move(ancestors)) {}
 
 bool TChromeFrameBrowser::get_HWND(WindowHandle&) {

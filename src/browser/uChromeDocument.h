@@ -63,8 +63,8 @@ public:
     TChromeChannel(std::weak_ptr<TBridgeConnection> connection, std::shared_ptr<TChromeContext> context);
 
     bool Connected() const;
-    bool Read(std::int32_t tab, std::int32_t frame, TChromeDocData& doc);
-    bool Write(std::int32_t tab, std::int32_t frame, const std::string& documentId,
+    bool Read(std::int32_t tab, TFrameId frame, TChromeDocData& doc);
+    bool Write(std::int32_t tab, TFrameId frame, const std::string& documentId,
                const std::vector<TChromeWrite>& writes);
     bool Frozen(std::int32_t tab, std::vector<TChromeDocData>& docs);
     bool Open(const std::string& urlUtf8, std::int32_t& tab);
@@ -90,7 +90,7 @@ using ChromeDocData = std::shared_ptr<const TChromeDocData>;
 
 // A tab's page as the user left it, from one "frozen" request: every frame's copy by frame ID.
 struct TChromeFrozenPage {
-    std::map<std::int32_t, ChromeDocData> docs;
+    std::map<TFrameId, ChromeDocData> docs;
     // The top page's domain key.
     std::optional<std::string> topKey;
 
@@ -104,11 +104,11 @@ class TChromeDocument : public IHTMLDocument2,
 public:
     // Frame `frame` of the tab as it is now. For a frame, `topKey` is the top page's domain key (none:
     // the frame cannot be read); `ancestors` are the frames above it, top first.
-    TChromeDocument(std::shared_ptr<TChromeTabLink> tab, std::int32_t frame, std::optional<std::string> topKey,
-                    std::vector<std::int32_t> ancestors = {});
+    TChromeDocument(std::shared_ptr<TChromeTabLink> tab, TFrameId frame, std::optional<std::string> topKey,
+                    std::vector<TFrameId> ancestors = {});
     // Frame `frame` of a frozen page.
-    TChromeDocument(std::shared_ptr<const TChromeFrozenPage> page, std::int32_t frame,
-                    std::vector<std::int32_t> ancestors = {});
+    TChromeDocument(std::shared_ptr<const TChromeFrozenPage> page, TFrameId frame,
+                    std::vector<TFrameId> ancestors = {});
 
     bool get_URL(std::string& url) override;
     bool get_title(std::string& title) override;
@@ -119,7 +119,7 @@ public:
     bool EnumObjects(std::shared_ptr<IEnumUnknown>& objects) override;
 
     bool Frozen() const { return page_ != nullptr; }
-    std::int32_t Frame() const { return frame_; }
+    TFrameId Frame() const { return frame_; }
 
     // For its forms and elements: an element of a read, answered from that read while it is the scan's,
     // else from a read made now of the same document.
@@ -133,15 +133,15 @@ private:
     ChromeDocData Load();
     bool Readable(const TChromeDocData& doc) const;
     // The child frames that are walked: the read's, less any that would lead back up.
-    std::vector<std::int32_t> ChildFrames(const TChromeDocData& doc) const;
+    std::vector<TFrameId> ChildFrames(const TChromeDocData& doc) const;
     // The top page's domain key as the children see it.
     std::optional<std::string> ChildKey(const TChromeDocData& doc) const;
 
     std::shared_ptr<TChromeTabLink> tab_;
     std::shared_ptr<const TChromeFrozenPage> page_;
-    std::int32_t frame_;
+    TFrameId frame_;
     std::optional<std::string> topKey_;
-    std::vector<std::int32_t> ancestors_;
+    std::vector<TFrameId> ancestors_;
     int scanDepth_ = 0;
     ChromeDocData scan_;
     std::vector<TChromeWrite> pending_;
@@ -151,26 +151,25 @@ private:
 class TChromeFrameBrowser : public IWebBrowser2 {
 public:
     // A frame reached through its parent document, with the top page's domain key.
-    TChromeFrameBrowser(std::shared_ptr<TChromeTabLink> tab, std::int32_t frame, std::optional<std::string> topKey,
-                        std::vector<std::int32_t> ancestors);
+    TChromeFrameBrowser(std::shared_ptr<TChromeTabLink> tab, TFrameId frame, std::optional<std::string> topKey,
+                        std::vector<TFrameId> ancestors);
     // A frame named by an event: the top page's domain key comes from the tab's address when asked.
-    TChromeFrameBrowser(std::shared_ptr<TChromeTabLink> tab, std::int32_t frame);
+    TChromeFrameBrowser(std::shared_ptr<TChromeTabLink> tab, TFrameId frame);
     // A frame of a frozen page.
-    TChromeFrameBrowser(std::shared_ptr<const TChromeFrozenPage> page, std::int32_t frame,
-                        std::vector<std::int32_t> ancestors);
+    TChromeFrameBrowser(std::shared_ptr<const TChromeFrozenPage> page, TFrameId frame, std::vector<TFrameId> ancestors);
 
     bool get_HWND(WindowHandle& window) override;
     bool get_Document(UnknownPtr& document) override;
 
-    std::int32_t Frame() const { return frame_; }
+    TFrameId Frame() const { return frame_; }
 
 private:
     std::shared_ptr<TChromeTabLink> tab_;
     std::shared_ptr<const TChromeFrozenPage> page_;
-    std::int32_t frame_;
+    TFrameId frame_;
     std::optional<std::string> topKey_;
     bool keyFromTab_ = false;
-    std::vector<std::int32_t> ancestors_;
+    std::vector<TFrameId> ancestors_;
 };
 
 // What a tab shows when no content script of ours runs in it (the browser's own pages): no HTML

@@ -68,6 +68,16 @@ bool ReadWhole(const QJsonValue& value, std::int32_t& out) {
     return true;
 }
 
+bool ReadFrameId(const QJsonValue& value, TFrameId& out) {
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    if (!(number >= 0 && number <= 9007199254740991.0) || std::floor(number) != number)
+        return false;
+    out = static_cast<TFrameId>(number);
+    return true;
+}
+
 bool ReadText(const QJsonValue& value, std::size_t maxUnits, std::string& out) {
     if (!value.isString())
         return false;
@@ -96,7 +106,7 @@ bool ReadDoc(const QJsonValue& value, TChromeDocData& doc) {
         return false;
     const QJsonObject object = value.toObject();
     std::string title;
-    if (!ReadWhole(Member(object, "frame"), doc.frame) ||
+    if (!ReadFrameId(Member(object, "frame"), doc.frame) ||
         !ReadText(Member(object, "url"), browsermsg::MaxUrl, doc.url) ||
         !ReadText(Member(object, "origin"), browsermsg::MaxOrigin, doc.origin) ||
         !ReadText(Member(object, "document"), browsermsg::MaxDocumentId, doc.documentId) ||
@@ -133,10 +143,10 @@ bool ReadDoc(const QJsonValue& value, TChromeDocData& doc) {
 
     // A frame listed twice, the top page or the document itself would make the walk go round in circles.
     doc.frames.clear();
-    std::unordered_set<std::int32_t> seen;
+    std::unordered_set<TFrameId> seen;
     for (const QJsonValue& frameValue : frames.toArray()) {
-        std::int32_t frame = 0;
-        if (!ReadWhole(frameValue, frame))
+        TFrameId frame = 0;
+        if (!ReadFrameId(frameValue, frame))
             return false;
         if (frame != 0 && frame != doc.frame && seen.insert(frame).second)
             doc.frames.push_back(frame);
@@ -183,14 +193,14 @@ bool ReadEvent(const QJsonObject& message, TChromeEvent& event) {
     }
     if (type == QLatin1String("beforeNavigate")) {
         event.kind = TChromeEventKind::BeforeNavigate;
-        return ReadWhole(Member(message, "tab"), event.tab) && ReadWhole(Member(message, "frame"), event.frame) &&
+        return ReadWhole(Member(message, "tab"), event.tab) && ReadFrameId(Member(message, "frame"), event.frame) &&
                ReadText(Member(message, "url"), browsermsg::MaxUrl, event.url);
     }
     if (type == QLatin1String("documentComplete")) {
         event.kind = TChromeEventKind::DocumentComplete;
         TChromeTabState tab;
         const QJsonValue late = Member(message, "late");
-        if (!ReadTab(Member(message, "tab"), tab) || !ReadWhole(Member(message, "frame"), event.frame) ||
+        if (!ReadTab(Member(message, "tab"), tab) || !ReadFrameId(Member(message, "frame"), event.frame) ||
             !ReadText(Member(message, "url"), browsermsg::MaxUrl, event.url) || !late.isBool())
             return false;
         event.late = late.toBool();

@@ -33,9 +33,13 @@ struct TChromeFormData {
     std::vector<TChromeElementData> elements;
 };
 
+// A frame of a tab as the browser numbers it: 0 for the top page, else a whole number up to 2^53-1
+// (Chromium counts frames from 1; Firefox's numbers are larger than 32 bits).
+using TFrameId = qint64;
+
 // One document as its content script read it.
 struct TChromeDocData {
-    std::int32_t frame = 0;
+    TFrameId frame = 0;
     // As the browser gave them (UTF-8): the frame's address, the sender origin, the documentId.
     std::string url;
     std::string origin;
@@ -46,7 +50,7 @@ struct TChromeDocData {
     std::vector<TChromeFormData> forms;
     // The child frames in container order: whole numbers, each once, never frame 0 nor the document's
     // own frame.
-    std::vector<std::int32_t> frames;
+    std::vector<TFrameId> frames;
 };
 
 enum class TChromeEventKind { Hello, TabOpened, TabClosed, TabUpdated, Focus, BeforeNavigate, DocumentComplete };
@@ -58,7 +62,7 @@ struct TChromeEvent {
     // TabClosed, Focus, BeforeNavigate: the tab; Hello: the front tab or -1.
     std::int32_t tab = -1;
     // BeforeNavigate, DocumentComplete.
-    std::int32_t frame = 0;
+    TFrameId frame = 0;
     std::string url; // UTF-8
     bool late = false;
 };
@@ -67,6 +71,8 @@ namespace chromemsg {
 
 // A whole number 0 .. 2^31-1.
 bool ReadWhole(const QJsonValue& value, std::int32_t& out);
+// A frame number: a whole number 0 .. 2^53-1, which a JSON number holds exactly.
+bool ReadFrameId(const QJsonValue& value, TFrameId& out);
 // A string of at most `maxUnits` UTF-16 code units, as UTF-8.
 bool ReadText(const QJsonValue& value, std::size_t maxUnits, std::string& out);
 

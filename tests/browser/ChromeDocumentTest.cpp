@@ -197,6 +197,26 @@ TEST(ChromeDocument, FramesThatLeadBackUpAreNotWalkedAgain) {
     EXPECT_EQ(FramesOf(rig.Ext().Requests("read")), (std::vector<int>{0, 5, 6}));
 }
 
+// Firefox numbers frames beyond 32 bits; the largest whole number a JSON number holds exactly is taken
+// too. Such frames are walked, scanned and filled like any other.
+TEST(ChromeDocument, FramesNumberedBeyond32BitsAreWalkedAndFilled) {
+    constexpr qint64 Outer = 12884901890, Inner = 9007199254740991;
+    DocumentRig rig({Doc(0, SiteUrl, {}, {Outer}), Doc(Outer, "http://www.site.com/a", {}, {Inner}),
+                     Doc(Inner, "http://www.site.com/b", {LoginForm()})});
+    rig.host.AddSite(SiteUrl, "alice", "secret");
+    TFBrowser& t = rig.Start();
+    rig.Ext().ClearRequests();
+    t.ScanBrowser(t.CurrentBrowser, smDetect);
+    std::vector<qint64> read;
+    for (const QJsonObject& request : rig.Ext().Requests("read"))
+        read.push_back(request.value("frame").toInteger());
+    EXPECT_EQ(read, (std::vector<qint64>{0, Outer, Inner}));
+    EXPECT_TRUE(t.IdFound);
+    EXPECT_TRUE(t.PwdFound);
+    t.ScanBrowser(t.CurrentBrowser, smFill);
+    EXPECT_EQ(rig.Ext().Doc(1, Inner).value("forms")[0]["elements"][0]["value"].toString(), "alice");
+}
+
 TEST(ChromeDocument, AFrozenCopyCanBeReadButNotWritten) {
     std::vector<TChromeDocData> docs(2);
     ASSERT_TRUE(chromemsg::ReadDoc(Doc(0, SiteUrl, {LoginForm("bob", "typed")}, {4}), docs[0]));
@@ -248,6 +268,7 @@ TEST(ChromeDocument, AReplyThatBreaksTheContractFailsTheCall) {
         {"another frame than asked for", with("frame", 3)},
         {"a frame number that is not whole", with("frames", QJsonArray{1.5})},
         {"a negative frame number", with("frames", QJsonArray{-2})},
+        {"a frame number beyond 2^53-1", with("frames", QJsonArray{9007199254740992.0})},
         {"a title too long", with("title", QString(browsermsg::MaxTitle + 1, 'x'))},
         {"an origin that is no text", with("origin", 7)},
         {"a document ID too long", with("document", QString(browsermsg::MaxDocumentId + 1, 'd'))},

@@ -59,18 +59,18 @@ void FakeExtension::Disconnect() {
     });
 }
 
-void FakeExtension::SetDoc(int tab, const QJsonObject& doc, int asFrame) {
+void FakeExtension::SetDoc(int tab, const QJsonObject& doc, qint64 asFrame) {
     std::lock_guard<std::mutex> lock(mutex_);
-    docs_[{tab, asFrame >= 0 ? asFrame : doc.value("frame").toInt()}] = doc;
+    docs_[{tab, asFrame >= 0 ? asFrame : doc.value("frame").toInteger()}] = doc;
 }
 
-QJsonObject FakeExtension::Doc(int tab, int frame) const {
+QJsonObject FakeExtension::Doc(int tab, qint64 frame) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = docs_.find({tab, frame});
     return it == docs_.end() ? QJsonObject() : it->second;
 }
 
-void FakeExtension::RemoveDoc(int tab, int frame) {
+void FakeExtension::RemoveDoc(int tab, qint64 frame) {
     std::lock_guard<std::mutex> lock(mutex_);
     docs_.erase({tab, frame});
 }
@@ -168,7 +168,7 @@ void FakeExtension::Handle(const QJsonObject& request) {
 QJsonObject FakeExtension::Answer(const QJsonObject& request) {
     const QString type = request.value("type").toString();
     const int tab = request.value("tab").toInt();
-    const int frame = request.value("frame").toInt();
+    const qint64 frame = request.value("frame").toInteger();
     QJsonObject reply{{"type", "reply"}, {"id", request.value("id")}, {"ok", true}};
     const auto refuse = [&](const QString& why) {
         return QJsonObject{{"type", "reply"}, {"id", request.value("id")}, {"ok", false}, {"error", why}};
@@ -243,12 +243,12 @@ QString OriginOf(const QString& url) {
     return path < 0 ? url : url.left(path);
 }
 
-QJsonObject Doc(int frame, const QString& url, const std::vector<QJsonObject>& forms, const std::vector<int>& frames,
-                const QString& title, const QString& origin) {
+QJsonObject Doc(qint64 frame, const QString& url, const std::vector<QJsonObject>& forms,
+                const std::vector<qint64>& frames, const QString& title, const QString& origin) {
     QJsonArray formList, frameList;
     for (const QJsonObject& form : forms)
         formList.append(form);
-    for (int child : frames)
+    for (qint64 child : frames)
         frameList.append(child);
     return QJsonObject{{"frame", frame},
                        {"url", url},
@@ -286,11 +286,11 @@ QJsonObject Focus(int tab) {
     return QJsonObject{{"type", "focus"}, {"tab", tab}};
 }
 
-QJsonObject DocumentComplete(const QJsonObject& tab, int frame, const QString& url, bool late) {
+QJsonObject DocumentComplete(const QJsonObject& tab, qint64 frame, const QString& url, bool late) {
     return QJsonObject{{"type", "documentComplete"}, {"tab", tab}, {"frame", frame}, {"url", url}, {"late", late}};
 }
 
-QJsonObject BeforeNavigate(int tab, int frame, const QString& url) {
+QJsonObject BeforeNavigate(int tab, qint64 frame, const QString& url) {
     return QJsonObject{{"type", "beforeNavigate"}, {"tab", tab}, {"frame", frame}, {"url", url}};
 }
 

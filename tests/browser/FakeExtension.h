@@ -45,9 +45,9 @@ public:
     void Disconnect();
 
     // The document a "read" of doc["frame"] (or of `asFrame`) in the tab answers; writes land in it.
-    void SetDoc(int tab, const QJsonObject& doc, int asFrame = -1);
-    QJsonObject Doc(int tab, int frame) const;
-    void RemoveDoc(int tab, int frame);
+    void SetDoc(int tab, const QJsonObject& doc, qint64 asFrame = -1);
+    QJsonObject Doc(int tab, qint64 frame) const;
+    void RemoveDoc(int tab, qint64 frame);
     // What "frozen" answers for the tab; without it, every document of the tab, top page first.
     void SetFrozen(int tab, const QJsonArray& docs);
     // The tab "open" answers.
@@ -80,7 +80,7 @@ private:
     bool connected_ = false;
 
     mutable std::mutex mutex_;
-    std::map<std::pair<int, int>, QJsonObject> docs_;
+    std::map<std::pair<int, qint64>, QJsonObject> docs_;
     std::map<int, QJsonArray> frozen_;
     int openedTab_ = 99;
     Mode mode_ = Mode::Answer;
@@ -95,8 +95,8 @@ namespace fake {
 QJsonObject Element(const QString& type, const QString& name, const QString& value = {});
 QJsonObject Form(const std::vector<QJsonObject>& elements);
 // A document of a frame. The origin defaults to the address's scheme and host.
-QJsonObject Doc(int frame, const QString& url, const std::vector<QJsonObject>& forms,
-                const std::vector<int>& frames = {}, const QString& title = QStringLiteral("Page"),
+QJsonObject Doc(qint64 frame, const QString& url, const std::vector<QJsonObject>& forms,
+                const std::vector<qint64>& frames = {}, const QString& title = QStringLiteral("Page"),
                 const QString& origin = {});
 QString OriginOf(const QString& url);
 // A login form: a text field "userid", a password field "passwd", a submit button.
@@ -108,7 +108,7 @@ QJsonObject Hello(const std::vector<QJsonObject>& tabs, int front);
 QJsonObject TabOpened(const QJsonObject& tab);
 QJsonObject TabClosed(int tab);
 QJsonObject Focus(int tab);
-QJsonObject DocumentComplete(const QJsonObject& tab, int frame, const QString& url, bool late = false);
-QJsonObject BeforeNavigate(int tab, int frame, const QString& url);
+QJsonObject DocumentComplete(const QJsonObject& tab, qint64 frame, const QString& url, bool late = false);
+QJsonObject BeforeNavigate(int tab, qint64 frame, const QString& url);
 
 } // namespace fake

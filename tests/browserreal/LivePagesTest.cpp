@@ -1,6 +1,6 @@
-// The tracker, the scan and the capture on real pages in headless Chromium, through Vorkey's extension,
-// vorkey-bridge and the real browser's provider: the field and form rules, frames of the same and of
-// other sites, fill on a page that keeps its own state, a hostile page, and the capture.
+// The tracker, the scan and the capture on real pages in headless Chromium and Firefox, through Vorkey's
+// extension, vorkey-bridge and the real browser's provider: the field and form rules, frames of the same
+// and of other sites, fill on a page that keeps its own state, a hostile page, and the capture.
 #include "LiveFixture.h"
 
 #include <QJsonDocument>
@@ -128,8 +128,9 @@ QJsonObject JsonOf(const QByteArray& body) {
     return QJsonDocument::fromJson(body).object();
 }
 
-class LiveFrames : public LiveBrowser {
+class LiveFrames : public LiveBrowser, public testing::WithParamInterface<BrowserKind> {
 protected:
+    bool Firefox() const override { return GetParam() == BrowserKind::Firefox; }
     QByteArray Frame(const QByteArray& host, const QByteArray& who) const {
         return "<iframe src='" + Url("/inner?who=" + who, host).toUtf8() + "'></iframe>";
     }
@@ -150,7 +151,7 @@ protected:
     }
 };
 
-TEST_F(LiveFrames, ALoginInASameSiteFrameIsFoundAndFilledOneInAnotherSitesFrameIsNeitherReadNorWritten) {
+TEST_P(LiveFrames, ALoginInASameSiteFrameIsFoundAndFilledOneInAnotherSitesFrameIsNeitherReadNorWritten) {
     StoreSite(Url("/", "www.alpha.test"), "alice", "pw-1");
     server_.AddPage("/inner", FramePage);
     // Same origin, same site by the domain key from another host, and another site.
@@ -191,14 +192,19 @@ TEST_F(LiveFrames, ALoginInASameSiteFrameIsFoundAndFilledOneInAnotherSitesFrameI
             changed.insert(JsonOf(request.body).value("who").toString());
     EXPECT_EQ(changed, (std::set<QString>{"same", "sibling"}));
 }
+INSTANTIATE_TEST_SUITE_P(Browsers, LiveFrames, testing::Values(BrowserKind::Chromium, BrowserKind::Firefox),
+                         BrowserName);
 
 // ---- Fill ----
 
-class LiveFill : public LiveBrowser {};
+class LiveFill : public LiveBrowser, public testing::WithParamInterface<BrowserKind> {
+protected:
+    bool Firefox() const override { return GetParam() == BrowserKind::Firefox; }
+};
 
 // Like a page built with a framework: its own state follows the fields' events (the ID on "input", the
 // password on "change"), and its login sends that state, not the fields.
-TEST_F(LiveFill, APageThatKeepsItsOwnStateSendsTheFilledLoginAndFillNeverSubmits) {
+TEST_P(LiveFill, APageThatKeepsItsOwnStateSendsTheFilledLoginAndFillNeverSubmits) {
     StoreSite(Url("/", "www.state.test"), "alice", "pw-1");
     server_.AddPage(
         "/app", PageOf("App", "<form id=login action=/never method=post><input name=userid>"
@@ -234,7 +240,7 @@ TEST_F(LiveFill, APageThatKeepsItsOwnStateSendsTheFilledLoginAndFillNeverSubmits
 // form, document.forms replaced by a decoy, and the DOM's getters, setters and dispatch in the page's
 // world throwing. Its login form is found and filled all the same; the page's own submission (the
 // browser's, not a script's reading) shows what the fields hold.
-TEST_F(LiveFill, AHostilePageStillHasItsLoginFormFoundAndFilled) {
+TEST_P(LiveFill, AHostilePageStillHasItsLoginFormFoundAndFilled) {
     QByteArray body;
     for (int i = 0; i < 2000; ++i)
         body += "<form><input name=userid><input name=username><input name=login></form>";
@@ -277,6 +283,7 @@ TEST_F(LiveFill, AHostilePageStillHasItsLoginFormFoundAndFilled) {
     EXPECT_EQ(fields.queryItemValue("passwd"), "pw-1");
     EXPECT_EQ(fields.queryItemValue("elements"), "kept");
 }
+INSTANTIATE_TEST_SUITE_P(Browsers, LiveFill, testing::Values(BrowserKind::Chromium, BrowserKind::Firefox), BrowserName);
 
 // ---- Capture ----
 
