@@ -29,11 +29,11 @@ const QByteArray LoginForm = "<form><input name=userid><input type=password name
 
 // ---- Tabs ----
 
-class LiveTabs : public LiveBrowser {};
+class LiveTabs : public LiveInEach {};
 
 // Two tabs of one window: the one opened last gets the focus and becomes current; when it closes, the
 // other one is front and current again, and the closed tab's browser still answers its window.
-TEST_F(LiveTabs, TheFrontTabIsCurrentAndAClosedTabHandsOverToTheNext) {
+TEST_P(LiveTabs, TheFrontTabIsCurrentAndAClosedTabHandsOverToTheNext) {
     StoreSite(Url("/", "www.tabs.test"), "alice", "pw-1");
     server_.AddPage("/a", PageOf("Stored", LoginForm));
     server_.AddPage("/b", PageOf("Other", "<p>another site</p><input name=cue><script>"
@@ -83,6 +83,7 @@ TEST_F(LiveTabs, TheFrontTabIsCurrentAndAClosedTabHandsOverToTheNext) {
     EXPECT_FALSE(closed->get_Document(document));
     EXPECT_FALSE(tracker_->IsHtmlView(closed));
 }
+INSTANTIATE_TEST_SUITE_P(Browsers, LiveTabs, testing::Values(BrowserKind::Chromium, BrowserKind::Firefox), BrowserName);
 
 // ---- The browser killed in the middle of a scan ----
 

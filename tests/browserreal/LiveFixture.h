@@ -279,3 +279,15 @@ private:
     QObject owner_;
     std::shared_ptr<IShellWindows> shell_;
 };
+
+// The browsers the extension runs in, for the tests that run in each.
+enum class BrowserKind { Chromium, Firefox };
+inline std::string BrowserName(const testing::TestParamInfo<BrowserKind>& info) {
+    return info.param == BrowserKind::Firefox ? "Firefox" : "Chromium";
+}
+
+// A live test run once in each browser.
+class LiveInEach : public LiveBrowser, public testing::WithParamInterface<BrowserKind> {
+protected:
+    bool Firefox() const override { return GetParam() == BrowserKind::Firefox; }
+};

@@ -32,15 +32,7 @@ struct RuleCase {
 };
 
 // The same cases in each browser the extension runs in.
-enum class BrowserKind { Chromium, Firefox };
-std::string BrowserName(const testing::TestParamInfo<BrowserKind>& info) {
-    return info.param == BrowserKind::Firefox ? "Firefox" : "Chromium";
-}
-
-class LiveRules : public LiveBrowser, public testing::WithParamInterface<BrowserKind> {
-protected:
-    bool Firefox() const override { return GetParam() == BrowserKind::Firefox; }
-};
+class LiveRules : public LiveInEach {};
 
 TEST_P(LiveRules, DetectOnRealPagesFollowsTheFieldAndFormRules) {
     const std::vector<RuleCase> cases = {
@@ -128,9 +120,8 @@ QJsonObject JsonOf(const QByteArray& body) {
     return QJsonDocument::fromJson(body).object();
 }
 
-class LiveFrames : public LiveBrowser, public testing::WithParamInterface<BrowserKind> {
+class LiveFrames : public LiveInEach {
 protected:
-    bool Firefox() const override { return GetParam() == BrowserKind::Firefox; }
     QByteArray Frame(const QByteArray& host, const QByteArray& who) const {
         return "<iframe src='" + Url("/inner?who=" + who, host).toUtf8() + "'></iframe>";
     }
@@ -197,10 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Browsers, LiveFrames, testing::Values(BrowserKind::Chro
 
 // ---- Fill ----
 
-class LiveFill : public LiveBrowser, public testing::WithParamInterface<BrowserKind> {
-protected:
-    bool Firefox() const override { return GetParam() == BrowserKind::Firefox; }
-};
+class LiveFill : public LiveInEach {};
 
 // Like a page built with a framework: its own state follows the fields' events (the ID on "input", the
 // password on "change"), and its login sends that state, not the fields.
