@@ -148,13 +148,13 @@ TEST_F(LiveKill, ABrowserKilledInTheMiddleOfAScanEndsTheScanAsAFailureAtOnce) {
 
 // ---- Vorkey started after the browser ----
 
-class LiveLateStart : public LiveBrowser {};
+class LiveLateStart : public LiveInEach {};
 
 // The browser runs with a stored site's page open while nothing listens: the bridge it starts says the
 // program is not running and ends, and the extension tries again later. Once the program listens, the
 // extension connects by itself within its back-off (at most 5 s between tries), and the tracker follows
 // the page that was already open.
-TEST_F(LiveLateStart, TheExtensionConnectsByItselfAndTheTrackerFollowsTheOpenPage) {
+TEST_P(LiveLateStart, TheExtensionConnectsByItselfAndTheTrackerFollowsTheOpenPage) {
     StoreSite(Url("/", "www.late.test"), "alice", "pw-1");
     server_.AddPage("/login", PageOf("Login", LoginForm));
     startUrl_ = Url("/login", "www.late.test");
@@ -173,14 +173,14 @@ TEST_F(LiveLateStart, TheExtensionConnectsByItselfAndTheTrackerFollowsTheOpenPag
     };
     // Tried, told "not running", tried again, told again; no bridge runs now.
     ASSERT_TRUE(PumpUntil([&] { return count("end") >= 2 && count("start") == count("end"); }))
-        << session_->BrowserOutput().toStdString();
+        << BrowserOutput().toStdString();
     const std::size_t tries = count("start");
     const QList<PageRequest> requestsBefore = server_.Requests();
 
     QElapsedTimer clock;
     clock.start();
     ASSERT_NO_FATAL_FAILURE(Listen());
-    ASSERT_TRUE(PumpUntil([&] { return host_.fillEnabled; })) << session_->BrowserOutput().toStdString();
+    ASSERT_TRUE(PumpUntil([&] { return host_.fillEnabled; })) << BrowserOutput().toStdString();
     const qint64 connectMs = clock.elapsed();
     EXPECT_LT(connectMs, 15000) << "longer than the extension's back-off allows, even on a loaded machine";
     EXPECT_EQ(chrome_.ConnectionCount(), 1);
@@ -192,6 +192,8 @@ TEST_F(LiveLateStart, TheExtensionConnectsByItselfAndTheTrackerFollowsTheOpenPag
     EXPECT_EQ(count("start"), tries + 1);
     std::cout << "[ connected ] " << connectMs << " ms after listening, after " << tries << " tries\n";
 }
+INSTANTIATE_TEST_SUITE_P(Browsers, LiveLateStart, testing::Values(BrowserKind::Chromium, BrowserKind::Firefox),
+                         BrowserName);
 
 // ---- vorkey-cli browser, run as a program ----
 

@@ -122,10 +122,14 @@ protected:
         if (Firefox()) {
             firefox_ = std::make_unique<FirefoxSession>(VORKEY_FIREFOX, QString::fromStdString(bridgePath_),
                                                         VORKEY_FIREFOX_ADDON, startUrl_);
-            ASSERT_NO_FATAL_FAILURE(ListenOn(firefox_->SocketPath()));
+            if (listen) {
+                ASSERT_NO_FATAL_FAILURE(Listen());
+            }
             ASSERT_TRUE(firefox_->Start()) << firefox_->ErrorText().toStdString();
-            ASSERT_TRUE(PumpUntil([&] { return chrome_.ConnectionCount() > 0 && !chrome_.Tabs().empty(); }))
-                << "the extension did not connect: " << firefox_->BrowserOutput().toStdString();
+            if (listen) {
+                ASSERT_TRUE(PumpUntil([&] { return chrome_.ConnectionCount() > 0 && !chrome_.Tabs().empty(); }))
+                    << "the extension did not connect: " << BrowserOutput().toStdString();
+            }
             return;
         }
         session_ = std::make_unique<TBrowserSession>(LiveOptions());
@@ -141,7 +145,9 @@ protected:
     }
 
     // The provider listens on the session's socket; the test's sinks and the tracker attach to it.
-    void Listen() { ListenOn(session_->SocketPath()); }
+    void Listen() { ListenOn(Firefox() ? firefox_->SocketPath() : session_->SocketPath()); }
+    // The end of what the browser and its bridge wrote, for failure messages.
+    QByteArray BrowserOutput() const { return Firefox() ? firefox_->BrowserOutput() : session_->BrowserOutput(); }
     void ListenOn(const QString& socket) {
         QString why;
         ASSERT_TRUE(chrome_.Listen(socket, why)) << why.toStdString();
