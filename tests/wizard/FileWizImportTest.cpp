@@ -174,14 +174,8 @@ TEST_F(FileWizImport, ARefusedSaveIsReportedAndGoesBackToTheImportPage) {
 TEST_F(FileWizImport, TheWizardAndTheCorePathOfTheCommandLineWriteTheSameBytes) {
     LogIn("kim", "pw", {A, B});
     // The same user with the same file elsewhere, imported through the core alone.
-    std::filesystem::create_directories(Temp("cli"));
     LoginState cli;
-    cli.UserInfo = {"pw", "kim"};
-    cli.Config.CreateBackup = false;
-    cli.Config.SaveFolder = Temp("cli") + "/";
-    cli.DataFilePath = cli.MakeDataFilePath();
-    std::filesystem::copy_file(DataFile("kim"), cli.DataFilePath);
-    ASSERT_TRUE(TDataOperation(cli).LoadData(cli.DataFilePath, "pw", cli.FileHeader));
+    ASSERT_NO_FATAL_FAILURE(LogInCopyElsewhere(cli, "kim", "pw"));
 
     Site odd = C;
     odd.description = "\x80\xff odd bytes";

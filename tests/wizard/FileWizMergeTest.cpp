@@ -245,14 +245,8 @@ TEST_F(FileWizMerge, ALogOutUnderItsDialogsClosesEverythingAndSavesNothingForAny
 
 TEST_F(FileWizMerge, TheWizardAndTheCorePathOfTheCommandLineWriteTheSameBytes) {
     LogIn("kim", "pw", {A, B});
-    std::filesystem::create_directories(Temp("cli"));
     LoginState cli;
-    cli.UserInfo = {"pw", "kim"};
-    cli.Config.CreateBackup = false;
-    cli.Config.SaveFolder = Temp("cli") + "/";
-    cli.DataFilePath = cli.MakeDataFilePath();
-    std::filesystem::copy_file(DataFile("kim"), cli.DataFilePath);
-    ASSERT_TRUE(TDataOperation(cli).LoadData(cli.DataFilePath, "pw", cli.FileHeader));
+    ASSERT_NO_FATAL_FAILURE(LogInCopyElsewhere(cli, "kim", "pw"));
 
     MakeIncoming(Temp("in.pwd"), {C, A2, X});
     host.answers.push_back(OnDupli([](TFFileWizDupli& d) { d.btnOverwriteClick(); }));

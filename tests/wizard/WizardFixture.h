@@ -154,6 +154,18 @@ protected:
         ASSERT_TRUE(TDataOperation(state).LoadData(state.DataFilePath, password, state.FileHeader));
     }
 
+    // `other` logged in as the same user with a copy of the user's data file in a folder of its own
+    // (Temp("cli")), as the command line's core path would work on it.
+    void LogInCopyElsewhere(LoginState& other, const std::string& id, const std::string& password) {
+        std::filesystem::create_directories(Temp("cli"));
+        other.UserInfo = {password, id};
+        other.Config.CreateBackup = false;
+        other.Config.SaveFolder = Temp("cli") + "/";
+        other.DataFilePath = other.MakeDataFilePath();
+        std::filesystem::copy_file(DataFile(id), other.DataFilePath);
+        ASSERT_TRUE(TDataOperation(other).LoadData(other.DataFilePath, password, other.FileHeader));
+    }
+
     // A data file of sites at `path` under `password`, with `header` as its header (count set by the
     // writer).
     static void MakeFile(const std::string& path, const std::string& password, const std::vector<Site>& sites,
