@@ -175,7 +175,13 @@ TEST_P(LiveLateStart, TheExtensionConnectsByItselfAndTheTrackerFollowsTheOpenPag
     ASSERT_TRUE(PumpUntil([&] { return count("end") >= 2 && count("start") == count("end"); }))
         << BrowserOutput().toStdString();
     const std::size_t tries = count("start");
-    const QList<PageRequest> requestsBefore = server_.Requests();
+    // Loads of the page itself; the browser may fetch other things (its icon) whenever it likes.
+    const auto pageLoads = [&] {
+        const QList<PageRequest> requests = server_.Requests();
+        return std::count_if(requests.begin(), requests.end(),
+                             [](const PageRequest& r) { return r.path == "/login"; });
+    };
+    const auto loadsBefore = pageLoads();
 
     QElapsedTimer clock;
     clock.start();
@@ -188,7 +194,7 @@ TEST_P(LiveLateStart, TheExtensionConnectsByItselfAndTheTrackerFollowsTheOpenPag
     EXPECT_TRUE(tracker_->IdFound && tracker_->PwdFound);
     ASSERT_NE(CurrentWindow(), 0u);
     // The page was followed as it stood, not loaded again.
-    EXPECT_EQ(server_.Requests().size(), requestsBefore.size());
+    EXPECT_EQ(pageLoads(), loadsBefore);
     EXPECT_EQ(count("start"), tries + 1);
     std::cout << "[ connected ] " << connectMs << " ms after listening, after " << tries << " tries\n";
 }
