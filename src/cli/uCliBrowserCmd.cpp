@@ -43,7 +43,8 @@
 namespace {
 
 constexpr int ExitBrowserUsage = 2;
-// A page that builds its login form after it loaded gets this much longer to show it.
+// A page that builds its login form after it loaded, or whose scan waits on its late greeting, gets
+// this much longer to show it.
 constexpr int LateFormMs = 1000;
 // How long the extension's greeting may take after it connected.
 constexpr int GreetingMs = 2000;
@@ -59,6 +60,7 @@ struct BrowserArgs {
     bool submit = false;
     QString browser = QStringLiteral("chromium");
     bool headless = false;
+    bool trace = false;
     QStringList browserArgs;
     QString extension;
     QString bridge;
@@ -69,7 +71,7 @@ const char* const BrowserUsage =
     "browser detect URL --site STORED_URL [--id ID] | browser fill URL --site STORED_URL --id ID |\n"
     "browser capture URL --type NAME=VALUE... [--submit]\n"
     "  options: --browser PATH, --headless, --browser-arg=ARG (repeatable), --extension DIR, --bridge PATH,\n"
-    "  --timeout SECONDS (see vorkey-cli --help)";
+    "  --timeout SECONDS, --trace (see vorkey-cli --help)";
 
 int Usage(CliContext& ctx, const std::string& why) {
     return Fail(ctx, ExitBrowserUsage, "browser: " + why + "\n" + BrowserUsage);
@@ -110,11 +112,11 @@ bool ParseBrowserArgs(CliArgs args, BrowserArgs& parsed, std::string& why) {
         std::optional<std::string> inlineValue;
         if (equals != std::string::npos)
             inlineValue = arg.substr(equals + 1);
-        const bool flag = name == "--submit" || name == "--headless";
+        const bool flag = name == "--submit" || name == "--headless" || name == "--trace";
         const bool repeatable = name == "--type" || name == "--browser-arg";
         static const std::set<std::string> known = {"--site",    "--id",         "--type",      "--submit",
                                                     "--browser", "--headless",   "--browser-arg", "--extension",
-                                                    "--bridge",  "--timeout"};
+                                                    "--bridge",  "--timeout",    "--trace"};
         if (!known.contains(name)) {
             why = "unknown option " + ArgForDisplay(name);
             return false;
@@ -154,6 +156,8 @@ bool ParseBrowserArgs(CliArgs args, BrowserArgs& parsed, std::string& why) {
             parsed.browser = QString::fromStdString(value);
         else if (name == "--headless")
             parsed.headless = true;
+        else if (name == "--trace")
+            parsed.trace = true;
         else if (name == "--browser-arg")
             parsed.browserArgs << QString::fromStdString(value);
         else if (name == "--extension")
@@ -213,6 +217,9 @@ public:
     bool fillEnabled = false;
     int captures = 0;
     std::vector<std::string> plainMessages;
+    // When tracing: told of each change of the address shown and of the Fill button.
+    std::function<void(const std::string&)> traceAddress;
+    std::function<void(bool)> traceFill;
 
     const RecConfig& Settings() const override { return state.Config; }
     void SetCurrentUrl(const std::string& url) override {
@@ -224,13 +231,19 @@ public:
         id = siteFound ? state.SiteTable.At(index).id() : std::string();
         ReplaceSecret(pwd, siteFound ? state.SiteTable.At(index).pwd() : std::string());
         noPopup = siteFound && state.SiteTable.At(index).NoPopup != 0;
-        fillEnabled = FillEnabledAfterLookup(fillEnabled, state.Config.Automatic, id, pwd);
+        if (traceAddress)
+            traceAddress(url + (siteFound ? " (the stored site)" : " (not stored)"));
+        SetFillEnabled(FillEnabledAfterLookup(fillEnabled, state.Config.Automatic, id, pwd));
     }
     bool SiteFound() const override { return siteFound; }
     bool SiteNoPopup() const override { return noPopup; }
     std::string SiteId() const override { return id; }
     std::string SitePwd() const override { return pwd; }
-    void SetFillEnabled(bool enabled) override { fillEnabled = enabled; }
+    void SetFillEnabled(bool enabled) override {
+        if (traceFill && enabled != fillEnabled)
+            traceFill(enabled);
+        fillEnabled = enabled;
+    }
     bool Locked() const override { return false; }
     void PopUpForFill() override {}
     bool SiteEditorOpen() const override { return false; }
@@ -382,6 +395,16 @@ public:
     int Run() {
         const qint64 deadline = qint64(args_.timeoutSeconds) * 1000;
         clock_.start();
+        if (args_.trace) {
+            host_.traceAddress = [this](const std::string& address) { Trace("address " + address); };
+            // With what the tracker's scan has found at that moment: Fill off with both fields found
+            // tells of an event that turned it off without a scan.
+            host_.traceFill = [this](bool on) {
+                Trace(std::string(on ? "Fill on" : "Fill off") + " (ID field " +
+                      (tracker_ && tracker_->IdFound ? "found" : "not found") + ", password field " +
+                      (tracker_ && tracker_->PwdFound ? "found" : "not found") + ")");
+            };
+        }
         if (!PrepareSite())
             return ExitFailure;
         TBrowserOptions options;
@@ -489,13 +512,22 @@ private:
                 return true;
             if (opened_ && pageWindow_ == 0 && !before_.contains(window))
                 pageWindow_ = window;
+            Trace("tab " + std::to_string(window) + " opened");
             auto* sink = new TDWebBrowserEvents2(&host_);
             sink->DocumentComplete = [this, window](TSHDocVwEventsBaseSink* sender, const UnknownPtr& pDisp,
-                                                    const Variant&) {
-                if (pDisp == sender->Source())
+                                                    const Variant& url) {
+                const bool top = pDisp == sender->Source();
+                if (top)
                     ++topCompletes_[window];
                 else
                     ++frameCompletes_[window];
+                TraceEvent(window, top ? "page loaded: " : "frame loaded: ", url);
+                return true;
+            };
+            sink->BeforeNavigate2 = [this, window](TSHDocVwEventsBaseSink* sender, const UnknownPtr& pDisp,
+                                                   const Variant& url, const Variant&, const Variant&,
+                                                   const Variant&, const Variant&, bool&) {
+                TraceEvent(window, pDisp == sender->Source() ? "page leaves for " : "frame leaves for ", url);
                 return true;
             };
             sink->Connect(browser);
@@ -504,8 +536,23 @@ private:
         shellSink->Connect(shell_);
     }
 
+    // Fields found with Fill off is no answer yet: a frame may have been scanned before the page's own
+    // load came as "not an HTML page" (its content script greeted late), and the load raised again at
+    // the greeting scans the page and turns Fill on.
+    void Trace(const std::string& line) {
+        if (args_.trace)
+            ctx_.err << "vorkey-cli: " << clock_.elapsed() << " ms: " << ToUtf8Text(ctx_, line) << std::endl;
+    }
+
+    void TraceEvent(WindowHandle window, const std::string& what, const Variant& url) {
+        if (!args_.trace)
+            return;
+        const auto* text = std::get_if<std::string>(&url);
+        Trace("tab " + std::to_string(window) + ": " + what + (text ? *text : std::string()));
+    }
+
     void WaitForLateForm(const std::function<bool()>& browserGone) {
-        if (host_.fillEnabled || (tracker_->IdFound && tracker_->PwdFound))
+        if (host_.fillEnabled)
             return;
         WaitFor([&] { return host_.fillEnabled; }, LateFormMs, browserGone);
     }

@@ -90,8 +90,10 @@ Commands:
                               (--submit; else the page leaves by itself) and print the login captured
                               options: --browser PATH (default chromium), --headless,
                               --browser-arg=ARG (repeatable), --extension DIR, --bridge PATH,
-                              --timeout SECONDS (default 30); exit status 0 success, 1 the page did
-                              not open or answer in time, 2 a wrong command line
+                              --timeout SECONDS (default 30), --trace (the browser's events, the
+                              address shown and the Fill button as they change, on standard error);
+                              exit status 0 success, 1 the page did not open or answer in time, 2 a
+                              wrong command line
   help, --help                show this text
   --version                   print the version
 

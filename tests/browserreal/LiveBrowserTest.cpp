@@ -229,8 +229,10 @@ CliRun RunCli(const QStringList& args, const QByteArray& input = {}) {
 }
 
 // The browser options of every run: headless Chromium with .test names on loopback.
+// With --trace, so that a failure shows what the browser did.
 QStringList BrowserOptions() {
-    return {"--browser", VORKEY_CHROMIUM, "--headless", "--browser-arg=--host-resolver-rules=MAP *.test 127.0.0.1"};
+    return {"--browser", VORKEY_CHROMIUM, "--headless", "--browser-arg=--host-resolver-rules=MAP *.test 127.0.0.1",
+            "--trace"};
 }
 
 // Nothing of a run is left: no process names the temporary-files folder, where the run's session
@@ -268,11 +270,19 @@ TEST_F(LiveCli, DetectPrintsWhatTheScanFound) {
     const CliRun run = RunCli(QStringList{"browser", "detect", url, "--site", url, "--id", "alice"} + BrowserOptions());
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject found = Json(run);
+    const std::string trace = run.err.toStdString();
     EXPECT_EQ(found.value("url").toString().toStdString(), url.toStdString());
     EXPECT_EQ(found.value("title").toString().toStdString(), "CLI login");
-    EXPECT_TRUE(found.value("idFound").toBool());
-    EXPECT_TRUE(found.value("pwdFound").toBool());
-    EXPECT_TRUE(found.value("fillEnabled").toBool());
+    EXPECT_TRUE(found.value("idFound").toBool()) << trace;
+    EXPECT_TRUE(found.value("pwdFound").toBool()) << trace;
+    EXPECT_TRUE(found.value("fillEnabled").toBool()) << trace;
+    // The trace follows the page's load to the Fill button.
+    const auto at = [&](const std::string& text) { return trace.find(text); };
+    EXPECT_NE(at(": page loaded: " + url.toStdString() + "\n"), std::string::npos) << trace;
+    EXPECT_NE(at(": frame loaded: " + frame.toStdString() + "\n"), std::string::npos) << trace;
+    EXPECT_NE(at(": address " + url.toStdString() + " (the stored site)\n"), std::string::npos) << trace;
+    EXPECT_LT(at(": address " + url.toStdString()), at(": Fill on (ID field found, password field found)\n"))
+        << trace;
     EXPECT_EQ(found.value("frames").toInt(), 2);
     const QJsonArray expected = {
         QJsonObject{
@@ -300,7 +310,7 @@ TEST_F(LiveCli, FillWritesTheIdAndThePasswordFromStandardInputAndPrintsTheInputs
                               "pw from stdin\nnot this\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject filled = Json(run);
-    EXPECT_TRUE(filled.value("filled").toBool());
+    EXPECT_TRUE(filled.value("filled").toBool()) << run.err.toStdString();
     std::vector<std::string> rows;
     for (const QJsonValue& input : filled.value("inputs").toArray()) {
         const QJsonObject o = input.toObject();
