@@ -19,6 +19,8 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
     browser_->setFixedSize(10, 14);
     // The mode panel takes the room the window leaves it; its text never pushes the dot out.
     panel1_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A narrow indent leaves the mode text ("Automatic") room for all its letters before the dot.
+    panel1_->setIndent(2);
     browser_->setAlignment(Qt::AlignCenter);
     browser_->hide();
     panel1_->installEventFilter(this);
@@ -45,8 +47,8 @@ void MainStatusBar::PlaceBrowserDot() {
 void MainStatusBar::ShowBrowserState(int connections, const QString& text) {
     browserText_ = connections < 0 ? QString() : text;
     browser_->setVisible(connections >= 0);
-    // The mode text keeps clear of the dot.
-    panel1_->setContentsMargins(0, 0, connections >= 0 ? browser_->width() + 1 : 0, 0);
+    // The mode text keeps clear of the dot, with a small gap before it.
+    panel1_->setContentsMargins(0, 0, connections >= 0 ? browser_->width() + 3 : 0, 0);
     PlaceBrowserDot();
     if (connections < 0)
         return;

@@ -5,6 +5,8 @@
 #include "uAbout.h"
 #include "uMainStatusBar.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
@@ -98,6 +100,27 @@ TEST_F(MainWinTest, PanelLabelsShowTheirWholeTexts) {
         }
         EXPECT_LT(w.ePwd->geometry().right(), w.btnFill->x());
         EXPECT_GE(w.ePwd->width(), 60);
+        window.reset();
+    }
+}
+
+// The mode text shows all its letters in the status bar's second panel, left of the browser dot, in
+// either language and either mode.
+TEST_F(MainWinTest, ModeTextShowsWholeBesideTheBrowserDot) {
+    for (const char* language : {"Korean.ini", "English.ini"}) {
+        SCOPED_TRACE(language);
+        ChooseLanguage(language);
+        MakeUser("kim", "pw", {}, {}, true);
+        TFVorkey& w = Start();
+        ASSERT_TRUE(state.LoggedIn());
+        for (int mode = 0; mode < 2; ++mode) {
+            w.ActionManualExecute();
+            w.StatusBar->ShowBrowserState(1, QStringLiteral("connected"));
+            const QLabel* panel = w.StatusBar->Panel(1);
+            SCOPED_TRACE(panel->text().toStdString());
+            const int room = panel->contentsRect().width() - std::max(panel->indent(), 0);
+            EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), room);
+        }
         window.reset();
     }
 }
