@@ -38,7 +38,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The one dependency no linked library shows: Qt loads its platform plugins (xcb, wayland) at run time.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "chromium | google-chrome-stable | firefox-esr | firefox, fonts-noto-cjk | fonts-nanum")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "chromium | google-chrome-stable | firefox-esr | firefox, fonts-noto-cjk | fonts-nanum, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The host manifests in /etc are the administrator's to change: conffiles, kept over an upgrade.
 file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles

@@ -14,6 +14,7 @@
 #include "uNewUser.h"
 #include "uProgramEnd.h"
 #include "uProgramHome.h"
+#include "uQtTranslation.h"
 #include "uSecretMemory.h"
 #include "uShippedResources.h"
 #include "uStart.h"
@@ -204,6 +205,8 @@ void TFVorkey::FormCreate() {
     state_.LanguageIniName = TConfig(state_).ReadLanguageIni();
     BindLanguageName(&state_.LanguageIniName);
     LoadLanguageFont();
+    // Qt's own texts (text boxes' context menus, the folder chooser) in the same language.
+    FollowQtTranslation(LangCharset);
     ApplyLanguage(texts_);
     ApplyCommandTexts();
     // 3. Every event of the application passes the activity check.

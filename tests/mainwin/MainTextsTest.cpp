@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -121,6 +122,23 @@ TEST_F(MainWinTest, ModeTextShowsWholeBesideTheBrowserDot) {
             const int room = panel->contentsRect().width() - std::max(panel->indent(), 0);
             EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), room);
         }
+        window.reset();
+    }
+}
+
+// Qt's own texts, such as a text box's context menu, speak the language of the language file.
+TEST_F(MainWinTest, QtOwnTextsFollowTheLanguage) {
+    const auto copyText = [] { return QCoreApplication::translate("QLineEdit", "&Copy"); };
+    for (const char* language : {"Korean.ini", "English.ini"}) {
+        SCOPED_TRACE(language);
+        ChooseLanguage(language);
+        MakeUser("kim", "pw", {}, {}, true);
+        Start();
+        ASSERT_TRUE(state.LoggedIn());
+        if (std::string(language) == "Korean.ini")
+            EXPECT_TRUE(copyText().contains(QChar(0xBCF5))) << copyText().toStdString(); // 복사
+        else
+            EXPECT_EQ(copyText(), QStringLiteral("&Copy"));
         window.reset();
     }
 }
