@@ -6,6 +6,7 @@
 #include "uForeground.h"
 #include "uProgramEnd.h"
 #include "uProgramHome.h"
+#include "uShippedRefresh.h"
 #include "uShippedResources.h"
 #include "uSingleInstance.h"
 
@@ -92,6 +93,8 @@ int RunProgram(int argc, char** argv, const MainWindowFactory& createMainWindow,
         return 0;
 
     PrepareProgramHome();
+    // After an upgrade the home's language files and help page take the new version's texts.
+    RefreshShippedFiles();
     InitShippedResources();
     PrepareBrowserSetup();
     // Every window of the program, the login dialog's picture among them, shows the program's icon.

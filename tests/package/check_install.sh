@@ -69,6 +69,27 @@ first_start() { # ROOT: the first start of ROOT/usr/bin/vorkey lays out a home f
     grep -q "\"path\": \"$root/usr/libexec/vorkey/vorkey-bridge\"" \
         "$config/chromium/NativeMessagingHosts/com.brenmar.vorkey.json" || fail "the user's manifest names another bridge"
     echo "the first start laid out its home from $share and named $root/usr/libexec/vorkey/vorkey-bridge"
+
+    # An upgrade: the package brings a new help page and a new English file, and the user had edited
+    # the English file. The next start takes the new help page and keeps the user's English file.
+    echo "<!-- newer version -->" >>"$share/vorkey_help.html"
+    echo "; newer version" >>"$share/Language/English.ini"
+    echo "; the user's own line" >>"$home/Language/English.ini"
+    cp "$home/Language/English.ini" "$work/users-english.ini"
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen VORKEY_HOME="$home" XDG_CONFIG_HOME="$config" \
+        XDG_RUNTIME_DIR="$work/run" "$root/usr/bin/vorkey" >"$work/vorkey.log" 2>&1 &
+    pid=$!
+    for i in $(seq 300); do
+        cmp -s "$share/vorkey_help.html" "$home/vorkey_help.html" && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" || true
+    cmp -s "$share/vorkey_help.html" "$home/vorkey_help.html" ||
+        { cat "$work/vorkey.log"; fail "the start after an upgrade kept the old help page"; }
+    cmp -s "$work/users-english.ini" "$home/Language/English.ini" || fail "the user's English.ini was replaced"
+    echo "after an upgrade the home took the new help page and kept the user's own English.ini"
 }
 
 case "$check" in
