@@ -101,3 +101,14 @@ Sha256Digest TSha256::Of(std::string_view bytes) {
     sha.Add(bytes.data(), bytes.size());
     return sha.Finish();
 }
+
+std::string TSha256::Hex(const Sha256Digest& digest) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(2 * digest.size());
+    for (const std::uint8_t b : digest) {
+        hex += Digits[b >> 4];
+        hex += Digits[b & 15];
+    }
+    return hex;
+}

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
@@ -17,6 +18,8 @@ public:
     Sha256Digest Finish();
 
     static Sha256Digest Of(std::string_view bytes);
+    // The digest in 64 lower-case hexadecimal digits.
+    static std::string Hex(const Sha256Digest& digest);
 
 private:
     void Compress(const std::uint8_t* block);

@@ -19,18 +19,8 @@ namespace {
 const char* const RecordName = ".shipped";
 const char* const HelpPage = "vorkey_help.html";
 
-std::string Hex(const Sha256Digest& digest) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : digest) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
 std::string DigestOf(const std::string& bytes) {
-    return Hex(TSha256::Of(bytes));
+    return TSha256::Hex(TSha256::Of(bytes));
 }
 
 // The record: one line per file, "<digest> <name>". A line of another shape is passed over.

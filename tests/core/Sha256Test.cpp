@@ -6,16 +6,6 @@
 
 namespace {
 
-std::string Hex(const Sha256Digest& digest) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const std::uint8_t b : digest) {
-        hex += Digits[b >> 4];
-        hex += Digits[b & 15];
-    }
-    return hex;
-}
-
 TEST(Sha256, MatchesTheStandardTestVectors) {
     const struct {
         std::string message;
@@ -28,7 +18,7 @@ TEST(Sha256, MatchesTheStandardTestVectors) {
         {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Hex(TSha256::Of(c.message)), c.digest) << c.message.size() << " bytes";
+        EXPECT_EQ(TSha256::Hex(TSha256::Of(c.message)), c.digest) << c.message.size() << " bytes";
 }
 
 TEST(Sha256, PiecesOfAnyLengthGiveTheDigestOfTheWhole) {

@@ -6,6 +6,8 @@
 #include "uMainStatusBar.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -85,14 +87,25 @@ TEST_F(MainWinTest, ToolBarStatusBarSiteButtonAndAboutBoxTakeTheirTextsFromTheLa
     EXPECT_EQ(okay, "okay marker");
 }
 
+// The main window of a logged-in user, started once in each shipped language.
+class MainLanguageTest : public MainWinTest {
+protected:
+    void InEachLanguage(const std::function<void(const std::string& language, TFVorkey& w)>& check) {
+        for (const char* language : {"Korean.ini", "English.ini"}) {
+            SCOPED_TRACE(language);
+            ChooseLanguage(language);
+            MakeUser("kim", "pw", {}, {}, true);
+            TFVorkey& w = Start();
+            ASSERT_TRUE(state.LoggedIn());
+            check(language, w);
+            window.reset();
+        }
+    }
+};
+
 // The ID and password labels of the panel show their whole texts beside the fields, in either language.
-TEST_F(MainWinTest, PanelLabelsShowTheirWholeTexts) {
-    for (const char* language : {"Korean.ini", "English.ini"}) {
-        SCOPED_TRACE(language);
-        ChooseLanguage(language);
-        MakeUser("kim", "pw", {}, {}, true);
-        TFVorkey& w = Start();
-        ASSERT_TRUE(state.LoggedIn());
+TEST_F(MainLanguageTest, PanelLabelsShowTheirWholeTexts) {
+    InEachLanguage([](const std::string&, TFVorkey& w) {
         for (const QLabel* label : {w.lbId, w.lbPwd}) {
             SCOPED_TRACE(label->text().toStdString());
             EXPECT_GE(label->width(), label->sizeHint().width());
@@ -101,19 +114,13 @@ TEST_F(MainWinTest, PanelLabelsShowTheirWholeTexts) {
         }
         EXPECT_LT(w.ePwd->geometry().right(), w.btnFill->x());
         EXPECT_GE(w.ePwd->width(), 60);
-        window.reset();
-    }
+    });
 }
 
 // The mode text shows all its letters in the status bar's second panel, left of the browser dot, in
 // either language and either mode.
-TEST_F(MainWinTest, ModeTextShowsWholeBesideTheBrowserDot) {
-    for (const char* language : {"Korean.ini", "English.ini"}) {
-        SCOPED_TRACE(language);
-        ChooseLanguage(language);
-        MakeUser("kim", "pw", {}, {}, true);
-        TFVorkey& w = Start();
-        ASSERT_TRUE(state.LoggedIn());
+TEST_F(MainLanguageTest, ModeTextShowsWholeBesideTheBrowserDot) {
+    InEachLanguage([](const std::string&, TFVorkey& w) {
         for (int mode = 0; mode < 2; ++mode) {
             w.ActionManualExecute();
             w.StatusBar->ShowBrowserState(1, QStringLiteral("connected"));
@@ -122,25 +129,18 @@ TEST_F(MainWinTest, ModeTextShowsWholeBesideTheBrowserDot) {
             const int room = panel->contentsRect().width() - std::max(panel->indent(), 0);
             EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), room);
         }
-        window.reset();
-    }
+    });
 }
 
 // Qt's own texts, such as a text box's context menu, speak the language of the language file.
-TEST_F(MainWinTest, QtOwnTextsFollowTheLanguage) {
-    const auto copyText = [] { return QCoreApplication::translate("QLineEdit", "&Copy"); };
-    for (const char* language : {"Korean.ini", "English.ini"}) {
-        SCOPED_TRACE(language);
-        ChooseLanguage(language);
-        MakeUser("kim", "pw", {}, {}, true);
-        Start();
-        ASSERT_TRUE(state.LoggedIn());
-        if (std::string(language) == "Korean.ini")
-            EXPECT_TRUE(copyText().contains(QChar(0xBCF5))) << copyText().toStdString(); // 복사
+TEST_F(MainLanguageTest, QtOwnTextsFollowTheLanguage) {
+    InEachLanguage([](const std::string& language, TFVorkey&) {
+        const QString copy = QCoreApplication::translate("QLineEdit", "&Copy");
+        if (language == "Korean.ini")
+            EXPECT_TRUE(copy.contains(QChar(0xBCF5))) << copy.toStdString(); // 복사
         else
-            EXPECT_EQ(copyText(), QStringLiteral("&Copy"));
-        window.reset();
-    }
+            EXPECT_EQ(copy, QStringLiteral("&Copy"));
+    });
 }
 
 // A language chosen before the first start stays: the first-run dialog speaks it, and it is still the

@@ -42,25 +42,31 @@ run_versions() { # ROOT: the programs under ROOT/usr answer --version with the p
     echo "from $root: vorkey-cli $version, vorkey $version"
 }
 
+start_until() { # ROOT HOME CONFIG COMMAND...: runs ROOT/usr/bin/vorkey offscreen until COMMAND succeeds
+    local root="$1" home="$2" config="$3" pid i
+    shift 3
+    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen VORKEY_HOME="$home" XDG_CONFIG_HOME="$config" \
+        XDG_RUNTIME_DIR="$work/run" "$root/usr/bin/vorkey" >"$work/vorkey.log" 2>&1 &
+    pid=$!
+    for i in $(seq 300); do
+        "$@" && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" || true
+}
+
 first_start() { # ROOT: the first start of ROOT/usr/bin/vorkey lays out a home from ROOT/usr/share/vorkey
-    local root="$1" share="$1/usr/share/vorkey" home="$work/home" config="$work/config" pid i
+    local root="$1" share="$1/usr/share/vorkey" home="$work/home" config="$work/config"
     # Markers only the installed files have: a home laid out from the copies compiled into the program
     # would lack them.
     echo "<!-- installed copy -->" >>"$share/vorkey_help.html"
     echo "installed copy" >"$share/extension/installed-copy.txt"
     mkdir -p "$config/chromium" "$work/run"
     chmod 700 "$work/run"
-    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen VORKEY_HOME="$home" XDG_CONFIG_HOME="$config" \
-        XDG_RUNTIME_DIR="$work/run" "$root/usr/bin/vorkey" >"$work/vorkey.log" 2>&1 &
-    pid=$!
     # The home and the manifest are made before the new-user dialog opens; then the program is ended.
-    for i in $(seq 300); do
-        [ -f "$config/chromium/NativeMessagingHosts/com.brenmar.vorkey.json" ] && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" || true
+    start_until "$root" "$home" "$config" test -f "$config/chromium/NativeMessagingHosts/com.brenmar.vorkey.json"
     cmp -s "$share/vorkey_help.html" "$home/vorkey_help.html" ||
         { cat "$work/vorkey.log"; fail "the first start did not lay out the home from $share"; }
     cmp -s "$share/Language/Korean.ini" "$home/Language/Korean.ini" || fail "the home's Korean.ini differs"
@@ -76,16 +82,7 @@ first_start() { # ROOT: the first start of ROOT/usr/bin/vorkey lays out a home f
     echo "; newer version" >>"$share/Language/English.ini"
     echo "; the user's own line" >>"$home/Language/English.ini"
     cp "$home/Language/English.ini" "$work/users-english.ini"
-    env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen VORKEY_HOME="$home" XDG_CONFIG_HOME="$config" \
-        XDG_RUNTIME_DIR="$work/run" "$root/usr/bin/vorkey" >"$work/vorkey.log" 2>&1 &
-    pid=$!
-    for i in $(seq 300); do
-        cmp -s "$share/vorkey_help.html" "$home/vorkey_help.html" && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" || true
+    start_until "$root" "$home" "$config" cmp -s "$share/vorkey_help.html" "$home/vorkey_help.html"
     cmp -s "$share/vorkey_help.html" "$home/vorkey_help.html" ||
         { cat "$work/vorkey.log"; fail "the start after an upgrade kept the old help page"; }
     cmp -s "$work/users-english.ini" "$home/Language/English.ini" || fail "the user's English.ini was replaced"
