@@ -524,21 +524,19 @@ private:
                 TraceEvent(window, top ? "page loaded: " : "frame loaded: ", url);
                 return true;
             };
-            sink->BeforeNavigate2 = [this, window](TSHDocVwEventsBaseSink* sender, const UnknownPtr& pDisp,
-                                                   const Variant& url, const Variant&, const Variant&,
-                                                   const Variant&, const Variant&, bool&) {
-                TraceEvent(window, pDisp == sender->Source() ? "page leaves for " : "frame leaves for ", url);
-                return true;
-            };
+            if (args_.trace)
+                sink->BeforeNavigate2 = [this, window](TSHDocVwEventsBaseSink* sender, const UnknownPtr& pDisp,
+                                                       const Variant& url, const Variant&, const Variant&,
+                                                       const Variant&, const Variant&, bool&) {
+                    TraceEvent(window, pDisp == sender->Source() ? "page leaves for " : "frame leaves for ", url);
+                    return true;
+                };
             sink->Connect(browser);
             return true;
         };
         shellSink->Connect(shell_);
     }
 
-    // Fields found with Fill off is no answer yet: a frame may have been scanned before the page's own
-    // load came as "not an HTML page" (its content script greeted late), and the load raised again at
-    // the greeting scans the page and turns Fill on.
     void Trace(const std::string& line) {
         if (args_.trace)
             ctx_.err << "vorkey-cli: " << clock_.elapsed() << " ms: " << ToUtf8Text(ctx_, line) << std::endl;
@@ -551,6 +549,9 @@ private:
         Trace("tab " + std::to_string(window) + ": " + what + (text ? *text : std::string()));
     }
 
+    // Fields found with Fill off is no answer yet: a frame may have been scanned before the page's own
+    // load came as "not an HTML page" (its content script greeted late), and the load raised again at
+    // the greeting scans the page and turns Fill on.
     void WaitForLateForm(const std::function<bool()>& browserGone) {
         if (host_.fillEnabled)
             return;

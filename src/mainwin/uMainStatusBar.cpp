@@ -19,7 +19,7 @@ MainStatusBar::MainStatusBar(QWidget* parent) : QStatusBar(parent) {
     browser_->setFixedSize(10, 14);
     // The mode panel takes the room the window leaves it; its text never pushes the dot out.
     panel1_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // A narrow indent leaves the mode text ("Automatic") room for all its letters before the dot.
+    // A narrow indent leaves the mode text room for all its letters before the dot.
     panel1_->setIndent(2);
     browser_->setAlignment(Qt::AlignCenter);
     browser_->hide();
