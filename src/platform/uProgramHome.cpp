@@ -5,7 +5,7 @@
 #include "uXdgPaths.h"
 
 #include <QDir>
-#include <QFile>
+#include <optional>
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
@@ -45,11 +45,8 @@ bool WriteNewFile(const std::string& path, const QByteArray& bytes, mode_t mode)
 }
 
 bool CopyShippedFile(const QString& resource, const std::string& path) {
-    QFile file(resource);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    return file.error() == QFileDevice::NoError && WriteNewFile(path, bytes, 0644);
+    const std::optional<std::string> bytes = ReadShippedFile(resource.toStdString());
+    return bytes && WriteNewFile(path, QByteArray::fromStdString(*bytes), 0644);
 }
 
 bool LayOut(const std::string& folder) {

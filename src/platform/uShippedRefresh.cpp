@@ -6,7 +6,6 @@
 #include "uShippedResources.h"
 
 #include <QDir>
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -61,16 +60,6 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-std::optional<std::string> ReadShipped(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes.toStdString();
-}
-
 } // namespace
 
 ShippedRefresh RefreshShippedFiles(const std::string& home, const std::string& shipped) {
@@ -88,7 +77,7 @@ ShippedRefresh RefreshShippedFiles(const std::string& home, const std::string& s
     const std::map<std::string, std::string> record = ReadRecord(home + RecordName);
     std::map<std::string, std::string> next;
     for (const std::string& name : names) {
-        const std::optional<std::string> bytes = ReadShipped(from + QString::fromStdString(name));
+        const std::optional<std::string> bytes = ReadShippedFile(shipped + name);
         if (!bytes)
             continue;
         const std::string path = home + name;

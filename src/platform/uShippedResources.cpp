@@ -2,6 +2,9 @@
 
 #include "uAutoStart.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 #include <QtCore/qglobal.h>
 #include <filesystem>
 #include <mutex>
@@ -16,6 +19,16 @@ static void RegisterResources() {
 void InitShippedResources() {
     static std::once_flag once;
     std::call_once(once, RegisterResources);
+}
+
+std::optional<std::string> ReadShippedFile(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes.toStdString();
 }
 
 namespace {

@@ -2,10 +2,15 @@
 // the browser extension).
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Registers the shipped files with Qt's resource system; safe to call more than once.
 void InitShippedResources();
+
+// The bytes of one shipped file, named as ShippedFilesFolder() names it (a file's path or a ":/" resource);
+// nullopt when it cannot be read.
+std::optional<std::string> ReadShippedFile(const std::string& path);
 
 // Where the program takes its shipped files from (language files, banner pictures, help page): for an
 // installed program, whose file is <prefix>/bin/vorkey, the folder <prefix>/share/vorkey/ when it holds
